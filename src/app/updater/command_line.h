@@ -1,5 +1,6 @@
 #pragma once
-// kestrow-updater [--full] [--lang ru|en] [--quiet]
+// kestrow-updater [--full] [--check] [--dir DIR] [--extract-workers N]
+//                 [--lang ru|en] [--quiet] [--version] [--help]
 
 #include <optional>
 #include <string>
@@ -9,9 +10,13 @@ namespace kestrow::updater {
 
 struct UpdaterOptions {
     bool full_client = false;
+    bool check = false;          // compare only, change nothing
+    std::string game_directory;  // empty: the working directory
+    int extract_workers = 1;
     std::optional<int> language;  // 0 Russian, 1 English; empty: the stored choice
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws std::invalid_argument with the text to show for a usage error.
