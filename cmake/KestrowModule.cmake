@@ -8,6 +8,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(kestrow_warnings INTERFACE -Wno-restrict)
 endif()
+# Windows: the UTF-16 API everywhere, no min/max macros, Windows 7 and later.
+if(WIN32)
+  add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
 if(KESTROW_WERROR)
   target_compile_options(kestrow_warnings INTERFACE -Werror)
 endif()

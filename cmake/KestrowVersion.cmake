@@ -1,6 +1,7 @@
 # The fixed version record (the VS_FIXEDFILEINFO layout) that every program of
-# the project carries, filled from the project version. The reader in
-# src/platform finds it by its ELF section name.
+# the project carries, filled from the project version. Linux builds carry it
+# in an ELF section that the reader in src/platform finds by name; Windows
+# builds carry a real VERSIONINFO resource, compiled from a generated .rc.
 
 set(KESTROW_VERSION_SECTION ".kestrow_version")
 
@@ -15,8 +16,53 @@ function(_kestrow_version_word out high low)
   set(${out} ${word} PARENT_SCOPE)
 endfunction()
 
+# The VERSIONINFO resource of one Windows executable; extra_rc (optional) is
+# appended (the launcher's icon).
+function(_kestrow_add_version_resource target)
+  set(name ${target})
+  set(v ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},${PROJECT_VERSION_TWEAK})
+  set(file ${CMAKE_BINARY_DIR}/generated/${target}_version.rc)
+  file(CONFIGURE OUTPUT ${file} CONTENT [[
+// Generated from the project version @PROJECT_VERSION@; do not edit.
+#include <winver.h>
+
+VS_VERSION_INFO VERSIONINFO
+  FILEVERSION @v@
+  PRODUCTVERSION @v@
+  FILEFLAGSMASK 0x3FL
+  FILEFLAGS 0x0L
+  FILEOS VOS_NT_WINDOWS32
+  FILETYPE VFT_APP
+  FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "CompanyName", "Kestrow"
+      VALUE "FileDescription", "@name@"
+      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "InternalName", "@name@"
+      VALUE "OriginalFilename", "@name@.exe"
+      VALUE "ProductName", "Kestrow Launcher"
+      VALUE "ProductVersion", "@PROJECT_VERSION@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]] @ONLY)
+  target_sources(${target} PRIVATE ${file})
+endfunction()
+
 # kestrow_add_version_record(<target>): adds the record to an executable.
 function(kestrow_add_version_record target)
+  if(WIN32)
+    _kestrow_add_version_resource(${target})
+    return()
+  endif()
   _kestrow_version_word(ms "${PROJECT_VERSION_MAJOR}" "${PROJECT_VERSION_MINOR}")
   _kestrow_version_word(ls "${PROJECT_VERSION_PATCH}" "${PROJECT_VERSION_TWEAK}")
   set(file ${CMAKE_BINARY_DIR}/generated/kestrow_version_record.cpp)

@@ -7,10 +7,18 @@
 namespace kestrow::platform {
 
 // The host's directory separator ('/' on POSIX, '\' on Windows).
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // Value of an environment variable; empty when unset.
 std::string GetEnv(const std::string& name);
+
+// Sets (value given) or removes (nullopt) a variable of this process's
+// environment, for the programs it starts and for GetEnv.
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
 
 // "LOCALAPPDATA": the variable when set and not empty; POSIX falls back to
 // $XDG_DATA_HOME, else ~/.local/share. No trailing separator.
@@ -33,7 +41,8 @@ std::string CurrentDirectory();
 // Full path of the running executable.
 std::string ExecutablePath();
 
-// Appends a separator unless the text already ends with one.
+// Appends a separator unless the text already ends with one (Windows: '\\'
+// or '/').
 std::string WithTrailingSeparator(std::string path);
 
 // Joins two path parts with exactly one separator between them.

@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -30,13 +29,6 @@ std::string ExceptionText(const std::exception_ptr& error) {
     } catch (...) {
         return "Exception: unknown exception";
     }
-}
-
-std::string SystemErrorMessage(int error_code) {
-    char buf[256];
-    // GNU strerror_r may return a static string instead of filling buf.
-    const char* text = strerror_r(error_code, buf, sizeof buf);
-    return text ? std::string(text) : std::string("Unknown error");
 }
 
 }  // namespace kestrow::platform

@@ -30,7 +30,9 @@ class ChildProcess {
 
   private:
     int pid_ = -1;
-    int out_fd_ = -1;
+    int out_fd_ = -1;          // POSIX: the read end of the stdout pipe
+    void* out_ = nullptr;      // Windows: the pipe's handle
+    void* process_ = nullptr;  // Windows: the process handle
     bool exited_ = false;
     int status_ = 0;
     std::string pending_;

@@ -1,16 +1,11 @@
 #include "support/fault_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <stdexcept>
+
+#include "socket_compat.h"
 
 namespace kestrow::test {
 
@@ -43,10 +38,17 @@ const char* Reason(int status) {
     }
 }
 
+pollfd Watch(int fd) {
+    pollfd p{};
+    p.fd = static_cast<decltype(p.fd)>(fd);
+    p.events = POLLIN;
+    return p;
+}
+
 bool SendAll(int fd, std::string_view data) {
     while (!data.empty()) {
-        ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        const auto n = send(fd, data.data(), static_cast<int>(data.size()), sockets::kSendFlags);
+        if (n < 0 && sockets::Interrupted())
             continue;
         if (n <= 0)
             return false;
@@ -62,9 +64,10 @@ std::string Lower(std::string s) {
 }
 
 void ResetAndClose(int fd) {
-    linger l{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    close(fd);
+    linger l{};
+    l.l_onoff = 1;
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+    sockets::Close(fd);
 }
 
 }  // namespace
@@ -90,22 +93,22 @@ FaultReply FaultReply::Redirect(int status, std::string location) {
 }
 
 FaultServer::FaultServer() {
-    if (pipe(stop_pipe_) != 0)
-        throw std::runtime_error("pipe failed");
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockets::Start();
+    listen_fd_ = static_cast<int>(socket(AF_INET, SOCK_STREAM | sockets::kCloseOnExec, 0));
     if (listen_fd_ < 0)
         throw std::runtime_error("socket failed");
     int one = 1;
-    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one),
+               sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    socklen_t len = sizeof addr;
+    sockets::Length len = sizeof addr;
     if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listen_fd_, 64) != 0 ||
         getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(listen_fd_);
+        sockets::Close(listen_fd_);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     port_ = ntohs(addr.sin_port);
@@ -113,8 +116,7 @@ FaultServer::FaultServer() {
 }
 
 FaultServer::~FaultServer() {
-    char c = 1;
-    (void)!write(stop_pipe_[1], &c, 1);  // stays readable: every wait sees it
+    stop_.Raise();  // never cleared: every wait sees it
     acceptor_.join();
     std::vector<std::jthread> workers;
     {
@@ -122,9 +124,7 @@ FaultServer::~FaultServer() {
         workers.swap(workers_);
     }
     workers.clear();  // joins
-    close(listen_fd_);
-    close(stop_pipe_[0]);
-    close(stop_pipe_[1]);
+    sockets::Close(listen_fd_);
 }
 
 std::string FaultServer::Url(std::string_view path) const {
@@ -157,8 +157,8 @@ bool FaultServer::SendBody(int fd, std::string_view body, std::chrono::milliseco
     for (std::size_t i = 0; i < body.size(); ++i) {
         if (!SendAll(fd, body.substr(i, 1)))
             return false;
-        pollfd p{stop_pipe_[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(trickle.count())) != 0)
+        pollfd p = Watch(stop_.ReadDescriptor());
+        if (sockets::Poll(&p, 1, static_cast<int>(trickle.count())) != 0)
             return false;  // the server stops
     }
     return true;
@@ -166,10 +166,10 @@ bool FaultServer::SendBody(int fd, std::string_view body, std::chrono::milliseco
 
 // True when fd has data (or EOF); false once the server stops.
 bool FaultServer::WaitReadable(int fd) const {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    pollfd fds[2] = {Watch(fd), Watch(stop_.ReadDescriptor())};
     for (;;) {
-        int n = poll(fds, 2, -1);
-        if (n < 0 && errno == EINTR)
+        int n = sockets::Poll(fds, 2, -1);
+        if (n < 0 && sockets::Interrupted())
             continue;
         if (n < 0 || fds[1].revents)
             return false;
@@ -180,11 +180,11 @@ bool FaultServer::WaitReadable(int fd) const {
 
 void FaultServer::AcceptLoop() {
     while (WaitReadable(listen_fd_)) {
-        int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = sockets::Accept(listen_fd_);
         if (fd < 0)
             continue;
         int one = 1;  // headers and body go out at once, not held back by Nagle
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         connections_.fetch_add(1);
         std::lock_guard lock(mutex_);
         workers_.emplace_back([this, fd] { Serve(fd); });
@@ -199,12 +199,12 @@ void FaultServer::Serve(int fd) {
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
             char chunk[4096];
             if (!WaitReadable(fd)) {
-                close(fd);
+                sockets::Close(fd);
                 return;
             }
-            ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+            const auto n = recv(fd, chunk, sizeof chunk, 0);
             if (n <= 0) {
-                close(fd);
+                sockets::Close(fd);
                 return;
             }
             buffer.append(chunk, static_cast<std::size_t>(n));
@@ -240,8 +240,8 @@ void FaultServer::Serve(int fd) {
 
         FaultReply reply = ReplyFor(path);
         if (reply.delay.count() > 0) {
-            pollfd p{stop_pipe_[0], POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(reply.delay.count())) != 0)
+            pollfd p = Watch(stop_.ReadDescriptor());
+            if (sockets::Poll(&p, 1, static_cast<int>(reply.delay.count())) != 0)
                 break;
         }
         std::string out =
@@ -281,7 +281,7 @@ void FaultServer::Serve(int fd) {
         if (close_after)
             open = false;
     }
-    close(fd);
+    sockets::Close(fd);
 }
 
 }  // namespace kestrow::test

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/wake_signal.h"
+
 namespace kestrow::test {
 
 struct FaultReply {
@@ -82,7 +84,7 @@ class FaultServer {
     FaultReply ReplyFor(const std::string& path) const;
 
     int listen_fd_ = -1;
-    int stop_pipe_[2] = {-1, -1};
+    platform::WakeSignal stop_;  // raised once: the server stops
     int port_ = 0;
     std::atomic<int> connections_{0};
     std::atomic<int> requests_{0};

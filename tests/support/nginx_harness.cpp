@@ -1,10 +1,5 @@
 #include "support/nginx_harness.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/child_process.h"
+#include "socket_compat.h"
+#include "support/nginx_process.h"
 
 namespace kestrow::test {
 
@@ -21,26 +17,27 @@ namespace {
 // A port that was free a moment ago; nginx may still lose a race for it,
 // which Start() reports and the constructor retries.
 int PickFreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockets::Start();
+    int fd = static_cast<int>(socket(AF_INET, SOCK_STREAM | sockets::kCloseOnExec, 0));
     if (fd < 0)
         throw std::runtime_error("socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
+    sockets::Length len = sizeof addr;
     int port = 0;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
         port = ntohs(addr.sin_port);
     }
-    close(fd);
+    sockets::Close(fd);
     if (port == 0)
         throw std::runtime_error("no free port on 127.0.0.1");
     return port;
 }
 
 bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = static_cast<int>(socket(AF_INET, SOCK_STREAM | sockets::kCloseOnExec, 0));
     if (fd < 0)
         return false;
     sockaddr_in addr{};
@@ -48,7 +45,7 @@ bool Accepts(int port) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
+    sockets::Close(fd);
     return ok;
 }
 
@@ -63,7 +60,7 @@ std::string Tail(const std::string& path) {
 }  // namespace
 
 bool NginxServer::Available() {
-    return access(kBinary, X_OK) == 0;
+    return NginxInstalled();
 }
 
 NginxServer::NginxServer(const std::string& root, const std::string& work_dir)
@@ -76,7 +73,7 @@ NginxServer::NginxServer(const std::string& root, const std::string& work_dir)
     throw std::runtime_error("nginx did not start:\n" + Tail(ErrorLogPath()));
 }
 
-NginxServer::~NginxServer() = default;  // the process is ended by ChildProcess
+NginxServer::~NginxServer() = default;  // NginxProcess ends nginx
 
 std::string NginxServer::Url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
@@ -84,10 +81,10 @@ std::string NginxServer::Url(std::string_view path) const {
 
 bool NginxServer::Start(const std::string& root) {
     port_ = PickFreePort();
-    const std::string& w = work_dir_;
+    const std::string w = NginxPath(work_dir_);  // nginx's own view of the paths
     const std::string conf = w + "/nginx.conf";
     {
-        std::ofstream out(conf, std::ios::trunc);
+        std::ofstream out(std::filesystem::path(work_dir_) / "nginx.conf", std::ios::trunc);
         out << "daemon off;\n"
                "master_process off;\n"
                "worker_processes 1;\n"
@@ -113,16 +110,15 @@ bool NginxServer::Start(const std::string& root) {
             << port_ << ";\n"
             << "    server_name localhost;\n"
                "    root "
-            << std::filesystem::absolute(root).string() << ";\n"
+            << NginxPath(root) << ";\n"
             << "    location / { }\n"
                "  }\n"
                "}\n";
         if (!out)
             throw std::runtime_error("cannot write " + conf);
     }
-    process_ = std::make_unique<ChildProcess>(
-        kBinary, std::vector<std::string>{"-p", w + "/", "-e", w + "/error.log", "-c", conf},
-        w + "/stderr.log");
+    process_ =
+        std::make_unique<NginxProcess>(w + "/", w + "/error.log", conf, work_dir_ + "/stderr.log");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!process_->Running())

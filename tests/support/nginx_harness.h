@@ -10,12 +10,11 @@
 
 namespace kestrow::test {
 
-class ChildProcess;
+class NginxProcess;
 
 class NginxServer {
   public:
-    static constexpr const char* kBinary = "/usr/sbin/nginx";
-    // True when nginx is installed.
+    // True when nginx is installed (and, for Windows programs, Wine can start it).
     static bool Available();
 
     // Serves root on 127.0.0.1; work_dir (created when missing) holds
@@ -38,7 +37,7 @@ class NginxServer {
 
     std::string work_dir_;
     int port_ = 0;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<NginxProcess> process_;
 };
 
 }  // namespace kestrow::test

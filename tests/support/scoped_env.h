@@ -2,7 +2,10 @@
 // Sets or clears one environment variable for the life of the object.
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "platform/env.h"
 
 namespace kestrow::test {
 
@@ -11,13 +14,16 @@ class ScopedEnv {
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old, had_ = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
+        Set(name, value);
     }
-    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+    ~ScopedEnv() { Set(name_, had_ ? old_.c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
+    static void Set(const char* name, const char* value) {
+        platform::SetEnv(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     const char* name_;
     std::string old_;
     bool had_ = false;

@@ -1,7 +1,5 @@
 #include "support/temp_dir.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,10 +8,22 @@
 namespace kestrow::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A fresh name of its own; create_directory fails when it exists already.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 gen(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "kestrow-test-";
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[gen() % (sizeof kLetters - 1)];
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec) && !ec) {
+            path_ = base / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {

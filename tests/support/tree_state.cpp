@@ -1,7 +1,5 @@
 #include "support/tree_state.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -23,11 +21,13 @@ std::vector<std::string> ArchivesAndPartsBelow(const std::string& dir) {
 std::map<std::string, std::string> TreeSnapshot(const std::string& root) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
-        struct stat st {};
-        ::lstat(e.path().c_str(), &st);
-        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) +
-                            "." + std::to_string(st.st_mtim.tv_nsec);
-        if (e.is_regular_file() && (st.st_mode & S_IRUSR) != 0)
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(e.path(), ec);
+        const auto mtime = fs::last_write_time(e.path(), ec).time_since_epoch().count();
+        std::string state = std::to_string(static_cast<int>(st.type())) + " " +
+                            std::to_string(static_cast<unsigned>(st.permissions())) + " " +
+                            std::to_string(mtime);
+        if (e.is_regular_file() && (st.permissions() & fs::perms::owner_read) != fs::perms::none)
             state += " " + ReadFile(e.path().string());
         out[fs::relative(e.path(), root).generic_string()] = state;
     }

@@ -1,11 +1,7 @@
 #include "app/publish/lzma_encoder.h"
 
-#include <fcntl.h>
 #include <lzma.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,84 +9,56 @@
 #include "app/publish/source_tree.h"
 #include "archive/crc32.h"
 #include "platform/error.h"
+#include "platform/file_stream.h"
 
 namespace kestrow::publish {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-class Fd {
+// A file of the tree or the archive being written, with failures as
+// PublishError.
+class File {
   public:
-    Fd(const std::filesystem::path& path, int flags) : path_(path) {
-        fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            throw PublishError("cannot open \"" + path.string() +
-                               "\": " + platform::SystemErrorMessage(errno));
+    File(const std::filesystem::path& path, bool write) : path_(path) {
+        try {
+            stream_ = std::make_unique<platform::FileStream>(
+                path.string(), write ? platform::OpenMode::Create : platform::OpenMode::Read,
+                write ? platform::ShareMode::Exclusive : platform::ShareMode::DenyWrite);
+        } catch (const platform::EStreamError& e) {
+            throw PublishError("cannot open \"" + path.string() + "\": " + e.what());
         }
     }
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
 
     std::size_t Read(unsigned char* buffer, std::size_t n) {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::read(fd_, buffer + done, n - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw PublishError("cannot read \"" + path_.string() +
-                                   "\": " + platform::SystemErrorMessage(errno));
-            }
-            if (got == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
+        try {
+            return static_cast<std::size_t>(stream_->Read(buffer, static_cast<std::int64_t>(n)));
+        } catch (const platform::EStreamError& e) {
+            throw PublishError("cannot read \"" + path_.string() + "\": " + e.what());
         }
-        return done;
     }
 
     void Write(const unsigned char* buffer, std::size_t n) {
-        while (n > 0) {
-            const ssize_t put = ::write(fd_, buffer, n);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                throw PublishError("cannot write \"" + path_.string() +
-                                   "\": " + platform::SystemErrorMessage(errno));
-            }
-            buffer += put;
-            n -= static_cast<std::size_t>(put);
+        try {
+            stream_->Write(buffer, static_cast<std::int64_t>(n));
+        } catch (const platform::EStreamError& e) {
+            throw PublishError("cannot write \"" + path_.string() + "\": " + e.what());
         }
     }
 
-    void Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            throw PublishError("cannot write \"" + path_.string() +
-                               "\": " + platform::SystemErrorMessage(errno));
-        }
-    }
+    void Close() { stream_.reset(); }
 
     std::uint64_t Size() const {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            throw PublishError("cannot query \"" + path_.string() +
-                               "\": " + platform::SystemErrorMessage(errno));
+        try {
+            return static_cast<std::uint64_t>(stream_->Size());
+        } catch (const platform::EStreamError& e) {
+            throw PublishError("cannot query \"" + path_.string() + "\": " + e.what());
         }
-        return static_cast<std::uint64_t>(st.st_size);
     }
 
   private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    std::unique_ptr<platform::FileStream> stream_;
 };
 
 struct LzmaStream {
@@ -115,7 +83,7 @@ struct PartFile {
 EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
                              const std::filesystem::path& archive, const EncoderSettings& settings,
                              const std::function<void(std::uint64_t)>& on_bytes) {
-    Fd in(source, O_RDONLY);
+    File in(source, false);
     const std::uint64_t size = in.Size();
 
     lzma_options_lzma opt{};
@@ -133,7 +101,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
     }
 
     PartFile part{archive.string() + ".part"};
-    Fd out(part.path, O_WRONLY | O_CREAT | O_TRUNC);
+    File out(part.path, true);
     unsigned char header[13];
     header[0] = static_cast<unsigned char>((opt.pb * 5 + opt.lp) * 9 + opt.lc);
     for (int i = 0; i < 4; ++i) {

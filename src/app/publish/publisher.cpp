@@ -1,7 +1,5 @@
 #include "app/publish/publisher.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>

@@ -42,6 +42,14 @@ std::string GetEnv(const std::string& name) {
     return value ? std::string(value) : std::string();
 }
 
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
+
 std::string LocalAppDataFolder() {
     std::string value = GetEnv("LOCALAPPDATA");
     if (!value.empty())
