@@ -39,9 +39,11 @@ int Run(const std::vector<std::string>& args) {
             return 0;
         case publish::Command::Kind::Crc:
             return RunCrc(command.crc_files);
-        case publish::Command::Kind::Keygen:
-            std::cout << "public key: " << publish::WriteNewKeyFile(command.key_file) << '\n';
+        case publish::Command::Kind::Keygen: {
+            const std::string public_key = publish::WriteNewKeyFile(command.key_file);
+            std::cout << "public key: " << public_key << '\n';
             return 0;
+        }
         case publish::Command::Kind::Publish:
             break;
     }
