@@ -92,7 +92,9 @@ bool VersionDownloader::SelfUpdate() {
         return false;
     }
 
-    const std::string target = platform::JoinPath(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile);
+    const InstallerPaths paths = InstallerPathsFor(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile,
+                                                   settings_.game_directory);
+    const std::string& target = paths.source;
     WriteTarget(target, buffer);
     const std::string version = shell::GetVersionEXE(target);
     log::LogInfo("Self-update downloaded file validation: file=" + Quoted(target) +
@@ -109,7 +111,6 @@ bool VersionDownloader::SelfUpdate() {
     }
     std::string().swap(buffer);
 
-    const InstallerPaths paths = InstallerPathsFor(settings_.game_directory);
     std::string unscriptable;
     const std::optional<ScriptPaths> script_paths =
         refusal ? std::nullopt : ScriptPathsFor(paths, unscriptable);

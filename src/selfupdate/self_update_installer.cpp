@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "core/launcher_state.h"
 #include "core/window_port.h"
 #include "log/app_logger.h"
 #include "platform/env.h"
@@ -40,14 +39,14 @@ void WriteScript(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-InstallerPaths InstallerPathsFor(const std::string& game_directory) {
-    const core::LauncherState& state = core::Launcher();
+InstallerPaths InstallerPathsFor(const std::string& profile, const std::string& exe_name,
+                                 const std::string& game_directory) {
     InstallerPaths paths;
     paths.working_directory = WithoutTrailingSeparator(
         game_directory.empty() ? platform::CurrentDirectory() : game_directory);
-    paths.source = platform::JoinPath(state.g_DirUSERPROFILE, state.g_NameExeFile);
-    paths.target = platform::JoinPath(paths.working_directory, state.g_NameExeFile);
-    paths.script = platform::JoinPath(state.g_DirUSERPROFILE, kInstallerCmdName);
+    paths.source = platform::JoinPath(profile, exe_name);
+    paths.target = platform::JoinPath(paths.working_directory, exe_name);
+    paths.script = platform::JoinPath(profile, kInstallerCmdName);
     return paths;
 }
 

@@ -16,8 +16,9 @@ struct InstallerPaths {
     std::string working_directory;  // C
 };
 
-// From the launcher state; game_directory empty: the working directory.
-InstallerPaths InstallerPathsFor(const std::string& game_directory = {});
+// U = profile, E = exe_name; game_directory empty: the working directory.
+InstallerPaths InstallerPathsFor(const std::string& profile, const std::string& exe_name,
+                                 const std::string& game_directory = {});
 
 // The paths as the cmd script names them (see platform::CmdScriptPath).
 struct ScriptPaths {
