@@ -30,6 +30,9 @@ struct LauncherState {
     std::string g_URL, g_F_URL, g_REG_URL, g_INFO_URL;
     std::string g_PatchURL_Folder, g_ClientURL_Folder;
     std::string g_Version;
+    // Base64 Ed25519 signature of the announced launcher executable; empty
+    // when the service signs nothing.
+    std::string g_UpdaterSignature;
     int g_Critical_Version = 0;
     bool g_IsBlock = false;
 

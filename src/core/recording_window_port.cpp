@@ -144,6 +144,17 @@ std::vector<std::string> RecordingWindowPort::Messages() const {
     return messages_;
 }
 
+void RecordingWindowPort::CloseMainWindow() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    Record("CloseMainWindow");
+}
+
+bool RecordingWindowPort::Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 std::vector<std::string> RecordingWindowPort::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;

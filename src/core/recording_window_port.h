@@ -31,6 +31,10 @@ class RecordingWindowPort final : public WindowPort {
     // thread; the box counts as closed when the handler returns.
     void ShowMessage(const std::string& text) override;
 
+    // Records "CloseMainWindow" and counts it as closed.
+    void CloseMainWindow() override;
+    bool Closed() const;
+
     // Called with each message box text; may block to hold the box open.
     void SetMessageHandler(std::function<void(const std::string&)> handler);
 
@@ -51,6 +55,7 @@ class RecordingWindowPort final : public WindowPort {
     mutable std::mutex mutex_;
     ProgressBar file_, total_;
     bool locked_ = false;
+    bool closed_ = false;
     std::vector<std::string> status_texts_, messages_, calls_;
     std::function<void(const std::string&)> message_handler_;
 };

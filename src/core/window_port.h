@@ -41,6 +41,10 @@ class WindowPort {
     // exception it raises is raised again here). For state the window reads
     // without a lock. Ports without a thread of their own run it at once.
     virtual void RunOnWindowThread(const std::function<void()>& call) { call(); }
+
+    // Asks the main window to close, which ends the program (the self-update's
+    // hand-over). Returns at once; a port without a window has nothing to close.
+    virtual void CloseMainWindow() {}
 };
 
 // The process-wide window port. Until one is installed (and after

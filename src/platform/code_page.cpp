@@ -2,6 +2,10 @@
 
 namespace kestrow::platform {
 
+bool CodePageHolds(std::string_view utf8, const std::string& code_page) {
+    return CodePageToUtf8(Utf8ToCodePage(utf8, code_page), code_page) == utf8;
+}
+
 std::string TextFileToUtf8(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return CodePageToUtf8(bytes.substr(3), "UTF-8");

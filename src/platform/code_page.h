@@ -33,6 +33,10 @@ std::string Utf8ToCodePage(std::string_view utf8, const std::string& code_page);
 // U+FFFD. Throws ECodePageError for an unknown code page.
 std::string CodePageToUtf8(std::string_view bytes, const std::string& code_page);
 
+// True when the code page holds every character of utf8 (a round trip gives
+// the same text back). Throws ECodePageError for an unknown code page.
+bool CodePageHolds(std::string_view utf8, const std::string& code_page);
+
 // The two conversions with AnsiCodePage(); a locale character set the
 // converter does not know is taken as UTF-8. Never throw ECodePageError.
 std::string Utf8ToAnsi(std::string_view utf8);

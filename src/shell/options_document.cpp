@@ -82,6 +82,7 @@ bool ReadOptionsDocument(const std::string& xml, const OptionsSource& source,
     state.g_IsBlock = ReadBooleanText(ElementText(root, "block_update"), false);
     state.g_PatchURL_Folder = ElementText(root, "patchlist_new_folder");
     state.g_ClientURL_Folder = ElementText(root, "clientlist_new_folder");
+    state.g_UpdaterSignature = ElementText(root, "updater_signature");
     return true;
 }
 

@@ -95,3 +95,14 @@ void QtWindowPort::ShowMessage(const std::string& text) {
 }
 
 }  // namespace kestrow::ui
+
+namespace kestrow::ui {
+
+void QtWindowPort::CloseMainWindow() {
+    // Queued, so a caller on the window's thread returns before the window
+    // goes and the program ends.
+    QMetaObject::invokeMethod(
+        &form_, [this] { form_.close(); }, Qt::QueuedConnection);
+}
+
+}  // namespace kestrow::ui

@@ -36,6 +36,7 @@ class QtWindowPort final : public core::WindowPort {
     void ShowStatusText(const std::string& AText) override;
     void ShowStatus() override;
     void ShowMessage(const std::string& text) override;
+    void CloseMainWindow() override;
 
   private:
     struct Call {

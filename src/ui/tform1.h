@@ -17,7 +17,7 @@
 
 #include "core/launcher_state.h"
 #include "core/window_port.h"
-#include "shell/auto_update.h"
+#include "selfupdate/version_downloader.h"
 #include "shell/game_launch.h"
 #include "shell/update_request.h"
 #include "ui/patch_selector.h"
@@ -73,7 +73,7 @@ class TForm1 : public QWidget {
     void doUpdate();
     void CANCEL_BUTTONClick();
     // Starts the launcher-version check beside the window (kept in thv).
-    void AutoUpdate();
+    void AutoUpdate(selfupdate::SelfUpdateSettings settings = {});
     // The program is ending: the run and every transfer of the process are cut
     // at once, and the threads' window calls are served until they have ended
     // or the deadline has passed. True when no thread runs any more.
@@ -104,7 +104,7 @@ class TForm1 : public QWidget {
     // The most recent update run (kept until the next one or the window's end).
     std::unique_ptr<update::UpdateRun> th;
     // The launcher-version check started at start-up.
-    std::unique_ptr<shell::VersionCheckThread> thv;
+    std::unique_ptr<selfupdate::VersionDownloader> thv;
 
     // Controls, by the names of the window layout.
     SkinImage* MAIN_FORM;

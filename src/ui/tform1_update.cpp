@@ -73,8 +73,10 @@ void TForm1::CANCEL_BUTTONClick() {
     waiting_for_run_ = false;
 }
 
-void TForm1::AutoUpdate() {
-    thv = shell::AutoUpdate();
+void TForm1::AutoUpdate(selfupdate::SelfUpdateSettings settings) {
+    if (settings.game_directory.empty())
+        settings.game_directory = game_directory_;
+    thv = selfupdate::AutoUpdate(std::move(settings));
 }
 
 bool TForm1::EndThreadsForExit(std::chrono::steady_clock::time_point deadline) {

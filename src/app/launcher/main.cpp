@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/launcher/startup.h"
+#include "app/launcher/update_key.h"
 #include "log/app_logger.h"
 #include "platform/terminal.h"
 #include "ui/skin_resources.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
             }
         });
         interrupts.start(50);
-        if (!app::FormCreate(form))
+        if (!app::FormCreate(form, app::BuiltInUpdatePublicKey()))
             return 0;  // another instance runs: nothing more, not even the log line
         // One that came while the options were fetched ends the launcher
         // before its window shows.

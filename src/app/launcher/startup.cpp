@@ -15,7 +15,7 @@
 
 namespace kestrow::app {
 
-bool FormCreate(ui::TForm1& form) {
+bool FormCreate(ui::TForm1& form, const std::string& update_public_key) {
     core::LauncherState& state = form.State();
     state.g_UserTemp = platform::TempPath();
 
@@ -41,7 +41,9 @@ bool FormCreate(ui::TForm1& form) {
         form.Start_Update();
 
     try {
-        form.AutoUpdate();
+        selfupdate::SelfUpdateSettings settings;
+        settings.public_key = update_public_key;
+        form.AutoUpdate(std::move(settings));
     } catch (const std::exception& e) {
         // The window stays in the checking state: canUpdate remains false.
         ui::ShowSkinMessage(&form, QString::fromUtf8("Error: ") + QString::fromStdString(e.what()));

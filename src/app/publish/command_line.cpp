@@ -40,6 +40,7 @@ const char* HelpText() {
     return R"(Usage:
   kestrow-publish --client DIR [--patch DIR] --out DIR --base-url URL [options]
   kestrow-publish crc FILE...
+  kestrow-publish keygen KEYFILE
   kestrow-publish --help
 
 Writes everything a game service serves for the launcher: one .lzma archive
@@ -69,12 +70,17 @@ Options:
   --critical-version N    critical version (forces an update run when raised); default 0
   --block-update          announce that updating is blocked
   --updater FILE          newest launcher executable, copied to OUT/_files/
+  --sign-key KEYFILE      sign the --updater file with the secret key of KEYFILE
+                          (written by keygen); launchers built with its public
+                          key accept only a launcher signed so
   --changelog FILE        change log text, copied to OUT/_files/
   --site URL, --forum URL, --info URL, --register URL
                           links shown by the launcher
   --no-progress           no progress display even on a terminal
 
   crc FILE...             print "<CRC> <size> <path>" for each file
+  keygen KEYFILE          write a new signing key pair to KEYFILE (mode 0600,
+                          never over an existing file) and print its public key
 
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
@@ -91,6 +97,13 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         if (command.crc_files.empty()) {
             throw UsageError("crc expects at least one file");
         }
+        return command;
+    }
+    if (args[0] == "keygen") {
+        if (args.size() != 2)
+            throw UsageError("keygen expects one key file");
+        command.kind = Command::Kind::Keygen;
+        command.key_file = args[1];
         return command;
     }
     PublishOptions& o = command.publish;
@@ -134,6 +147,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             o.block_update = true;
         } else if (arg == "--updater") {
             o.updater_file = value();
+        } else if (arg == "--sign-key") {
+            o.sign_key_file = value();
         } else if (arg == "--changelog") {
             o.changelog_file = value();
         } else if (arg == "--site") {
@@ -158,6 +173,9 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.base_url.empty()) {
         throw UsageError("--base-url is required");
+    }
+    if (!o.sign_key_file.empty() && o.updater_file.empty()) {
+        throw UsageError("--sign-key signs the --updater file; give one");
     }
     if (!StartsWithNoCase(o.base_url, "http://") && !StartsWithNoCase(o.base_url, "https://")) {
         throw UsageError("--base-url must begin with http:// (got \"" + o.base_url + "\")");

@@ -27,15 +27,17 @@ struct PublishOptions {
     int critical_version = 0;
     bool block_update = false;
     std::string updater_file;
+    std::string sign_key_file;  // key file whose secret key signs the updater
     std::string changelog_file;
     std::string site, forum, info, register_url;
     bool progress = true;
 };
 
 struct Command {
-    enum class Kind { Publish, Crc, Help } kind = Kind::Help;
+    enum class Kind { Publish, Crc, Keygen, Help } kind = Kind::Help;
     PublishOptions publish;
     std::vector<std::string> crc_files;
+    std::string key_file;  // keygen
 };
 
 // Throws UsageError for unknown options, missing values and bad numbers.

@@ -57,6 +57,8 @@ std::string OptionsXml(const ServiceOptions& o) {
     AddText(root, "block_update", o.block_update ? "true" : "false");
     AddText(root, "patchlist_new_folder", o.patchlist_new_folder);
     AddText(root, "clientlist_new_folder", o.clientlist_new_folder);
+    if (!o.updater_signature.empty())
+        AddText(root, "updater_signature", o.updater_signature);
     return Serialize(doc);
 }
 

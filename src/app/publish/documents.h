@@ -21,6 +21,7 @@ std::string CatalogueXml(const std::vector<CatalogueFile>& files,
 struct ServiceOptions {
     std::string patchlist_new, clientlist_new, updater_new, site, forum, info, register_url,
         version, changelogs, patchlist_new_folder, clientlist_new_folder;
+    std::string updater_signature;  // written only when not empty
     int critical_version = 0;
     bool block_update = false;
 };

@@ -8,6 +8,7 @@
 
 #include "app/publish/command_line.h"
 #include "app/publish/publisher.h"
+#include "app/publish/signing.h"
 #include "archive/crc32.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -38,6 +39,11 @@ int Run(const std::vector<std::string>& args) {
             return 0;
         case publish::Command::Kind::Crc:
             return RunCrc(command.crc_files);
+        case publish::Command::Kind::Keygen: {
+            const std::string public_key = publish::WriteNewKeyFile(command.key_file);
+            std::cout << "public key: " << public_key << '\n';
+            return 0;
+        }
         case publish::Command::Kind::Publish:
             break;
     }

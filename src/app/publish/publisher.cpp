@@ -11,6 +11,7 @@
 #include "app/publish/documents.h"
 #include "app/publish/progress_display.h"
 #include "app/publish/reuse.h"
+#include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
 #include "platform/ascii_case.h"
 #include "platform/exe_version.h"
@@ -146,6 +147,10 @@ PublishSummary Publish(const PublishOptions& o) {
     if (!o.changelog_file.empty()) {
         RequireFile("--changelog", o.changelog_file);
     }
+    // Signed before anything is written, so a bad key file changes nothing.
+    std::string updater_signature;
+    if (!o.sign_key_file.empty())
+        updater_signature = SignFile(o.updater_file, o.sign_key_file);
     const fs::path out = Canonical(o.out_dir);
     // The earlier publish's catalogues, read before anything is written.
     std::unordered_map<std::string, PreviousEntry> previous_client, previous_patch;
@@ -273,6 +278,7 @@ PublishSummary Publish(const PublishOptions& o) {
     doc.version = o.version.empty() ? DefaultVersion(o.updater_file) : o.version;
     doc.critical_version = o.critical_version;
     doc.block_update = o.block_update;
+    doc.updater_signature = updater_signature;
 
     // Catalogues after their archives, the options document last: nothing
     // published points at a file that is not written yet.

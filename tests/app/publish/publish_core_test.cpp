@@ -10,7 +10,9 @@
 #include "app/publish/lzma_encoder.h"
 #include "app/publish/publisher.h"
 #include "app/publish/quick_options.h"
+#include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
+#include "selfupdate/update_signature.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::publish {
@@ -186,10 +188,45 @@ TEST(ParseCommandLine, ReadsOptionsAndRejectsBadValues) {
         {"--client", "c", "--out", "o", "--base-url", "http://h", "--critical-version", "a"},
         {"--client", "c", "--out", "o", "--base-url", "http://h", "--jobs"},
         {"--client", "c", "--out", "o", "--base-url", "file:///x"},
+        {"--client", "c", "--out", "o", "--base-url", "http://h", "--sign-key", "k"},
+        {"keygen"},
+        {"keygen", "a", "b"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(ParseCommandLine(args), UsageError) << args[args.size() - 1];
     }
+}
+
+// The options document carries a signature of the published launcher that
+// the key file's public key accepts; the key file is for its owner only and
+// is never overwritten.
+TEST(Publish, SignsTheUpdaterWithTheKeyFile) {
+    TempDir dir;
+    WriteFile(dir.File("client/system/l2.ini"), "ini");
+    WriteFile(dir.File("Game Launcher.exe"), "launcher bytes");
+    const std::string key_file = dir.File("update.key");
+    const std::string public_key = WriteNewKeyFile(key_file);
+    EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_THROW(WriteNewKeyFile(key_file), PublishError);
+
+    PublishOptions o = QuickOptions(dir, false);
+    o.updater_file = dir.File("Game Launcher.exe");
+    o.sign_key_file = key_file;
+    Publish(o);
+    const std::string options = ReadFile(dir.File("www/_files/options.xml"));
+    const std::size_t open = options.find("<updater_signature>");
+    ASSERT_NE(open, std::string::npos) << options;
+    const std::size_t begin = open + std::string("<updater_signature>").size();
+    const std::string signature = options.substr(begin, options.find('<', begin) - begin);
+    EXPECT_EQ(selfupdate::CheckUpdateSignature("launcher bytes", signature, public_key),
+              std::nullopt);
+
+    WriteFile(dir.File("bad.key"), "public: x\nsecret: not base64\n");
+    o.sign_key_file = dir.File("bad.key");
+    o.out_dir = dir.File("www2");
+    EXPECT_THROW(Publish(o), UsageError);
+    EXPECT_FALSE(std::filesystem::exists(o.out_dir));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/replacement_script.h"
+#include "platform/win32/wide.h"
+
+namespace kestrow::platform {
+namespace {
+
+// The script is written in code page 866.
+constexpr char kScriptCodePage[] = "CP866";
+
+std::optional<std::wstring> ShortPath(const std::wstring& path) {
+    const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::vector<wchar_t> buffer(size);
+    const DWORD n = ::GetShortPathNameW(path.c_str(), buffer.data(), size);
+    if (n == 0 || n >= size)
+        return std::nullopt;
+    return std::wstring(buffer.data(), n);
+}
+
+bool Holds(const std::string& text) {
+    return CodePageHolds(text, kScriptCodePage);
+}
+
+}  // namespace
+
+bool StartReplacementScript(const ReplacementScript& script) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started{};
+    // The script's own path, unquoted, is the whole command line.
+    std::wstring line = win32::Wide(script.cmd_path);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS,
+                          nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return true;
+}
+
+std::optional<std::string> CmdScriptPath(const std::string& path) {
+    if (Holds(path))
+        return path;
+    const std::wstring wide = win32::Wide(path);
+    if (const std::optional<std::wstring> whole = ShortPath(wide)) {
+        const std::string text = win32::Narrow(*whole);
+        if (Holds(text))
+            return text;
+    }
+    // A file that does not exist yet: the short form of its folder.
+    const std::size_t slash = wide.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) {
+        if (const std::optional<std::wstring> folder = ShortPath(wide.substr(0, slash))) {
+            const std::string text = win32::Narrow(*folder + wide.substr(slash));
+            if (Holds(text))
+                return text;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrow::platform

@@ -1,0 +1,133 @@
+// The self-update step of the version check: download into memory, write the
+// target, validate it and hand over to the replacement script.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "core/progress_bar.h"
+#include "core/service_identity.h"
+#include "core/window_port.h"
+#include "log/app_logger.h"
+#include "platform/env.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "selfupdate/self_update_installer.h"
+#include "selfupdate/selfupdate_texts.h"
+#include "selfupdate/update_signature.h"
+#include "selfupdate/version_downloader.h"
+#include "shell/exe_version.h"
+#include "update/download_worker.h"
+
+namespace kestrow::selfupdate {
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+net::HttpSettings DownloadSettings(const SelfUpdateSettings& settings) {
+    net::HttpSettings http;
+    http.user_agent = core::kUserAgent;
+    http.follow_redirects = false;
+    http.connect_timeout_ms = kConnectTimeoutMs;
+    http.low_speed_bytes = net::kSlowTransferBytes;
+    http.low_speed_time_ms = net::kSlowTransferWindowMs;
+    http.max_body_bytes = kMaxExecutableBytes;
+    if (settings.adjust_http)
+        settings.adjust_http(http);
+    return http;
+}
+
+void WriteTarget(const std::string& path, const std::string& bytes) {
+    try {
+        platform::FileStream out(path, platform::OpenMode::Create, platform::ShareMode::DenyWrite);
+        out.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    } catch (...) {
+        // A cut-off executable is of no use to anyone.
+        platform::DeleteFile(path);
+        throw;
+    }
+}
+
+}  // namespace
+
+void VersionDownloader::SelfUpdateWorkBegin(std::int64_t max) {
+    core::Window().ClearFileProgressBar();
+    filesize = static_cast<std::int32_t>(static_cast<std::uint32_t>(max));
+}
+
+void VersionDownloader::SelfUpdateWork(std::int64_t count) {
+    nowsize = static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
+    if (filesize != 0)
+        core::Window().SetFileProgressValue(nowsize, filesize);
+}
+
+bool VersionDownloader::SelfUpdate() {
+    core::Window().ClearFileProgressBar();
+    core::Window().ClearTotalProgressBar();
+    totalprogressV = core::kProgressBarFullWidth;
+
+    std::string buffer;
+    http = std::make_unique<net::HttpClient>(DownloadSettings(settings_));
+    http->SetProgressHandlers({[this](std::int64_t max) { SelfUpdateWorkBegin(max); },
+                               [this](std::int64_t count) { SelfUpdateWork(count); },
+                               {}});
+    const std::string url = update::EncodeUrl(fields_.g_UpdaterFileURL);
+    try {
+        log::LogInfo("Self-update download start: url_raw=" + Quoted(fields_.g_UpdaterFileURL) +
+                     ", url_final=" + Quoted(url));
+        const auto start = std::chrono::steady_clock::now();
+        buffer = http->Get(url);
+        const std::int64_t ms =
+            std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+        const auto bytes = static_cast<std::int64_t>(buffer.size());
+        log::LogInfo("Self-update download done: bytes=" + std::to_string(bytes) + ", elapsed_ms=" +
+                     std::to_string(ms) + ", speed_mbs=" + update::FormatSpeedMbs(bytes, ms));
+    } catch (...) {
+        std::string().swap(buffer);
+        http.reset();
+        Refuse();
+        return false;
+    }
+
+    const InstallerPaths paths = InstallerPathsFor(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile,
+                                                   settings_.game_directory);
+    const std::string& target = paths.source;
+    WriteTarget(target, buffer);
+    const std::string version = shell::GetVersionEXE(target);
+    log::LogInfo("Self-update downloaded file validation: file=" + Quoted(target) +
+                 ", downloaded_version=" + Quoted(version) +
+                 ", expected_version=" + Quoted(fields_.g_Version));
+
+    std::optional<std::string> refusal;
+    if (VersionsDiffer(version, fields_.g_Version)) {
+        refusal = kVersionMismatchLine;
+    } else if (!settings_.public_key.empty()) {
+        if (std::optional<std::string> reason =
+                CheckUpdateSignature(buffer, fields_.g_UpdaterSignature, settings_.public_key))
+            refusal = kSignatureRefusedLine + Quoted(*reason);
+    }
+    std::string().swap(buffer);
+
+    std::string unscriptable;
+    const std::optional<ScriptPaths> script_paths =
+        refusal ? std::nullopt : ScriptPathsFor(paths, unscriptable);
+    if (!refusal && !script_paths)
+        refusal = kUnscriptablePathLine + Quoted(unscriptable);
+    if (refusal) {
+        log::LogError(*refusal);
+        platform::DeleteFile(target);
+        http.reset();
+        Refuse();
+        return false;
+    }
+
+    core::Window().AddTotalProgressWidth(static_cast<float>(totalprogressV));
+    http.reset();
+    core::Window().RunOnWindowThread([&] { RunSelfUpdateInstaller(paths, *script_paths); });
+    return true;
+}
+
+}  // namespace kestrow::selfupdate

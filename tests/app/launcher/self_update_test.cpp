@@ -1,0 +1,227 @@
+// kestrow-launcher replacing itself, as a player sees it: an older launcher
+// started in a game directory against a service that announces a newer one
+// downloads it, hands over to the replacement script and ends; the script
+// puts the new executable in its place and starts it, and the new launcher
+// finds itself current. Refused downloads leave the old launcher running.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/publish/command_line.h"
+#include "app/publish/publisher.h"
+#include "app/publish/signing.h"
+#include "selfupdate/update_signature.h"
+#include "support/child_process.h"
+#include "support/fault_server.h"
+#include "support/served_tree.h"
+#include "support/temp_dir.h"
+#include "support/version_stamp.h"
+
+extern "C" const char* __tsan_default_suppressions();
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The key pair of the test build kestrow-launcher-signed-test (its public
+// half is built into that program); used nowhere else.
+constexpr char kTestSecretKey[] =
+    "ggZO6bcXtu/ypzaMyzwGQ7XW7gyC9Ayyl4ONq3KsFkEDHIDRVt6eCRilBwRGV+YJeVNsVLPCREB/YuheLM8EAw==";
+constexpr char kTestPublicKey[] = "AxyA0VbengkYpQcERlfmCXlTbFSzwkRAf2LoXizPBAM=";
+
+constexpr char kOldVersion[] = "1.0.1.7";
+constexpr char kNewVersion[] = "1.0.9.0";
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Processes of ours whose executable is path (the one the script started is
+// not our child).
+std::vector<int> ProcessesRunning(const std::string& path) {
+    std::vector<int> pids;
+    const fs::path wanted = fs::weakly_canonical(path);
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+        if (!ec && exe == wanted)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+enum class Signature { None, Valid, OtherKey, Missing };
+
+class LauncherSelfUpdate : public ::testing::Test {
+  protected:
+    LauncherSelfUpdate() {
+        ::mkdir(dir.File("runtime").c_str(), 0700);
+        test::WriteFile(dir.File("client/system/l2.ini"), "[Engine]\n");
+        test::WriteFile(dir.File("tsan.supp"), __tsan_default_suppressions());
+    }
+
+    ~LauncherSelfUpdate() override {
+        for (int pid : ProcessesRunning(target_))
+            ::kill(pid, SIGKILL);
+    }
+
+    // program with kNewVersion is published as the updater, signed as asked.
+    void Publish(const std::string& program, Signature signature) {
+        const std::string updater = dir.File("release/kestrow launcher next");
+        test::CopyWithVersion(program, updater, kNewVersion);
+        publish::PublishOptions o;
+        o.client_dir = dir.File("client");
+        o.out_dir = www;
+        o.base_url = server.Url("");
+        o.preset = 0;
+        o.jobs = 1;
+        o.progress = false;
+        o.updater_file = updater;
+        if (signature == Signature::Valid) {
+            o.sign_key_file = dir.File("test.key");
+            test::WriteFile(o.sign_key_file, std::string("secret: ") + kTestSecretKey + "\n");
+        } else if (signature == Signature::OtherKey) {
+            o.sign_key_file = dir.File("other.key");
+            publish::WriteNewKeyFile(o.sign_key_file);
+        }
+        publish::Publish(o);
+        test::ServeTree(server, www, std::chrono::milliseconds(0));
+    }
+
+    // The old launcher, installed in the game directory and started there.
+    test::ChildProcess Start(const std::string& program, const std::string& profile_dir,
+                             const std::string& game_dir) {
+        profile = profile_dir;
+        game = game_dir;
+        fs::create_directories(profile);
+        fs::create_directories(game);
+        target_ = game + "/kestrow-launcher";
+        test::CopyWithVersion(program, target_, kOldVersion);
+        old_bytes_ = test::ReadFile(target_);
+        const std::string options = server.Url("/_files/options.xml");
+        auto quoted = [](const std::string& s) {
+            std::string q = "'";
+            for (char c : s)
+                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            return q + "'";
+        };
+        const std::string command =
+            "cd " + quoted(game) + " && QT_QPA_PLATFORM=offscreen USERPROFILE=" + quoted(profile) +
+            " XDG_CONFIG_HOME=" + quoted(dir.File("config")) +
+            " XDG_RUNTIME_DIR=" + quoted(dir.File("runtime")) +
+            " KESTROW_OPTIONS_URL=" + quoted(options) +
+            " KESTROW_OPTIONS_FALLBACK_URL=" + quoted(options) +
+            " TSAN_OPTIONS=\"$TSAN_OPTIONS suppressions=" + dir.File("tsan.supp") + "\" exec " +
+            quoted(target_);
+        return test::ChildProcess("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
+    }
+
+    int Requests(const std::string& path) const {
+        int n = 0;
+        for (const test::FaultRequest& r : server.Received())
+            n += r.target.starts_with(path);
+        return n;
+    }
+    int UpdaterRequests() const { return Requests("/_files/kestrow%20launcher"); }
+    int OptionsRequests() const { return Requests("/_files/options.xml"); }
+    std::string Log() const { return test::ReadFile(dir.File("stderr.txt")); }
+
+    test::TempDir dir;
+    test::FaultServer server;
+    std::string www = dir.File("www");
+    std::string profile, game;
+    std::string target_, old_bytes_;
+};
+
+TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
+    struct Case {
+        const char* name;
+        const char* program;
+        Signature signature;
+        const char* served_version;  // nullptr: the announced one
+        bool replaced;
+        const char* profile;
+        const char* game;
+    };
+    const Case cases[] = {
+        {"newer launcher, paths with spaces and Cyrillic", KESTROW_LAUNCHER_PATH, Signature::None,
+         nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'"},
+        {"wrong version served", KESTROW_LAUNCHER_PATH, Signature::None, "1.0.8.0", false,
+         "profile", "game"},
+        {"signed build, valid signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Valid, nullptr,
+         true, "profile", "game"},
+        {"signed build, signature by another key", KESTROW_SIGNED_LAUNCHER_PATH,
+         Signature::OtherKey, nullptr, false, "profile", "game"},
+        {"signed build, no signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Missing, nullptr,
+         false, "profile", "game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Publish(c.program, c.signature);
+        if (c.served_version) {
+            const std::string served = www + "/_files/kestrow launcher next";
+            test::CopyWithVersion(c.program, served, c.served_version);
+            test::ServeTree(server, www, std::chrono::milliseconds(0));
+        }
+        const int options_before = OptionsRequests();
+        const int updater_before = UpdaterRequests();
+        test::ChildProcess old = Start(c.program, dir.File(std::string(c.name) + "/" + c.profile),
+                                       dir.File(std::string(c.name) + "/" + c.game));
+        ASSERT_TRUE(
+            WaitFor([&] { return UpdaterRequests() > updater_before; }, std::chrono::seconds(60)))
+            << Log();
+
+        if (!c.replaced) {
+            // The refused file is gone, and the old launcher goes on.
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            EXPECT_TRUE(old.Running()) << Log();
+            EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
+            EXPECT_TRUE(test::ReadFile(target_) == old_bytes_) << "the launcher was replaced";
+            EXPECT_EQ(old.Stop(), 0) << Log();
+            continue;
+        }
+
+        // The old launcher ends by itself; the new one takes its place and,
+        // being current, fetches the options without downloading itself.
+        ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(30))) << Log();
+        EXPECT_EQ(old.Wait(), 0) << Log();
+        ASSERT_TRUE(WaitFor([&] { return OptionsRequests() >= options_before + 2; },
+                            std::chrono::seconds(60)))
+            << "the new launcher did not start: " << Log();
+        EXPECT_EQ(test::ReadFile(target_), test::ReadFile(www + "/_files/kestrow launcher next"));
+        std::vector<int> running;
+        ASSERT_TRUE(WaitFor([&] { return !(running = ProcessesRunning(target_)).empty(); },
+                            std::chrono::seconds(10)));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(UpdaterRequests(), updater_before + 1) << "the new launcher updated itself again";
+        EXPECT_EQ(ProcessesRunning(target_), running) << "the new launcher did not stay";
+        EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
+        for (int pid : running)
+            ::kill(pid, SIGTERM);
+        EXPECT_TRUE(
+            WaitFor([&] { return ProcessesRunning(target_).empty(); }, std::chrono::seconds(20)));
+    }
+}
+
+}  // namespace
+}  // namespace kestrow
