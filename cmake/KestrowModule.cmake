@@ -8,9 +8,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(kestrow_warnings INTERFACE -Wno-restrict)
 endif()
-# Windows: the UTF-16 API everywhere, no min/max macros, Windows 7 and later.
+# Windows: the UTF-16 API everywhere, no min/max macros, Windows 7 and later;
+# windows.h without the old winsock.h, so winsock2.h may come in any order.
 if(WIN32)
-  add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601
+                          WINVER=0x0601)
 endif()
 if(KESTROW_WERROR)
   target_compile_options(kestrow_warnings INTERFACE -Werror)
@@ -27,10 +29,15 @@ function(kestrow_module name)
   target_link_libraries(kestrow_${name} PUBLIC ${ARG_DEPS} PRIVATE kestrow_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kestrow_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [DEPS ...] [LABELS ...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
+# POSIX_ONLY sources test the POSIX stand-ins (permission bits, signals,
+# rlimits, /proc, iconv) and are left out of the Windows build.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;DEPS;LABELS" ${ARGN})
+  if(NOT WIN32)
+    list(APPEND ARG_SOURCES ${ARG_POSIX_ONLY})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main
                                         kestrow_warnings)

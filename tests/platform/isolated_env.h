@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::test {
@@ -18,11 +19,9 @@ class ScopedEnvVar {
         : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str()))
             old_ = old;
-        value ? ::setenv(name_.c_str(), value->c_str(), 1) : ::unsetenv(name_.c_str());
+        platform::SetEnv(name_, value);
     }
-    ~ScopedEnvVar() {
-        old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str());
-    }
+    ~ScopedEnvVar() { platform::SetEnv(name_, old_); }
     ScopedEnvVar(const ScopedEnvVar&) = delete;
     ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
 
@@ -36,7 +35,8 @@ class IsolatedUser {
     IsolatedUser()
         : config_("XDG_CONFIG_HOME", root_.File("config")),
           runtime_("XDG_RUNTIME_DIR", root_.File("run")),
-          tmp_("TMPDIR", root_.File("tmp")) {
+          tmp_("TMPDIR", root_.File("tmp")),
+          windows_tmp_("TMP", root_.File("tmp")) {
         std::filesystem::create_directories(root_.File("run"));
         std::filesystem::create_directories(root_.File("tmp"));
     }
@@ -45,7 +45,7 @@ class IsolatedUser {
 
   private:
     TempDir root_;
-    ScopedEnvVar config_, runtime_, tmp_;
+    ScopedEnvVar config_, runtime_, tmp_, windows_tmp_;  // TMP: GetTempPathW
 };
 
 }  // namespace kestrow::test

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/env.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::test {
@@ -41,8 +42,7 @@ inline std::optional<ProcessRecord> AwaitProcessRecord(const std::string& path) 
 
 // A folder as the started program sees it (links resolved), with a trailing '/'.
 inline std::string CanonicalFolder(const std::string& dir) {
-    std::string path = std::filesystem::canonical(dir).string();
-    return path.ends_with('/') ? path : path + "/";
+    return platform::WithTrailingSeparator(std::filesystem::canonical(dir).string());
 }
 
 }  // namespace kestrow::test

@@ -15,6 +15,7 @@
 #include "core/status_texts.h"
 #include "core/window_port.h"
 #include "platform/process_record.h"
+#include "platform/env.h"
 #include "selfupdate/installer_script.h"
 #include "selfupdate/update_signature.h"
 #include "selfupdate/version_downloader.h"
@@ -235,6 +236,8 @@ TEST_F(SelfUpdateTest, AFailureAfterTheDownloadUnlocksTheWindow) {
 // closes, and the script moves the new executable over the old one in the
 // game directory and starts it there; nothing is left in the profile folder.
 TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
+    // Windows file names hold no double quote.
+    constexpr bool kWindowsNames = platform::kPathSeparator == '\\';
     const UpdateKeyPair keys = GenerateUpdateKeyPair();
     struct Case {
         const char* name;
@@ -244,8 +247,8 @@ TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
     };
     const Case cases[] = {
         {"plain", "profile", "game", false, true, false},
-        {"spaces, quotes and Cyrillic", "Профиль игрока 'a'", "Игра \"b\" $HOME `x`", true, true,
-         false},
+        {"spaces, quotes and Cyrillic", "Профиль игрока 'a'",
+         kWindowsNames ? "Игра (b) $HOME `x`" : "Игра \"b\" $HOME `x`", true, true, false},
         {"no announced length, signed", "p2", "g2", false, false, true},
     };
     for (const Case& c : cases) {

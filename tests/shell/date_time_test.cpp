@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "core/launcher_state.h"
+#include "platform/local_time.h"
 #include "shell/cache_buster.h"
 #include "shell/date_time.h"
 #include "shell/runtime_state.h"
@@ -42,15 +41,13 @@ TEST(EncodeDateTime, CountsDaysFrom18991230WithTheTimeAsFraction) {
 }
 
 TEST(NowAsDateTime, IsTheLocalWallClock) {
-    const std::time_t before = std::time(nullptr);
-    const double now = NowAsDateTime();
-    const std::time_t after = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&before, &local);
-    // Local seconds since 1970: the UTC count shifted by the zone's offset.
-    const std::int64_t local_before = before + local.tm_gmtoff;
-    const std::int64_t local_after = after + local.tm_gmtoff;
-    const std::int64_t got = DateTimeToUnix(now);
+    const auto encode = [](const platform::LocalDateTime& t) {
+        return DateTimeToUnix(
+            EncodeDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, 0));
+    };
+    const std::int64_t local_before = encode(platform::LocalNow());
+    const std::int64_t got = DateTimeToUnix(NowAsDateTime());
+    const std::int64_t local_after = encode(platform::LocalNow());
     EXPECT_GE(got, local_before);
     EXPECT_LE(got, local_after + 1);
 }

@@ -17,6 +17,7 @@
 #include "shell/exe_version.h"
 #include "shell/options_source.h"
 #include "shell/shell_hooks.h"
+#include "platform/env.h"
 #include "support/fault_server.h"
 
 namespace kestrow::shell {
@@ -28,19 +29,9 @@ class ScopedEnv {
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
+        platform::SetEnv(name, value);
     }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+    ~ScopedEnv() { platform::SetEnv(name_, old_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 

@@ -14,7 +14,11 @@
 #include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 #include "platform/exe_version.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace kestrow::publish {
 namespace fs = std::filesystem;
@@ -208,7 +212,13 @@ PublishSummary Publish(const PublishOptions& o) {
 
     const fs::path files_dir = out / kFilesDir;
     CreateDirectories(files_dir);
-    if (::access(files_dir.c_str(), W_OK) != 0) {
+    // A probe file rather than a permission check: it also tells the truth
+    // for root and for file systems mounted read-only.
+    try {
+        const std::string probe = (files_dir / ".kestrow-write-probe").string();
+        { platform::FileStream(probe, platform::OpenMode::Create, platform::ShareMode::Exclusive); }
+        platform::DeleteFile(probe);
+    } catch (const platform::Error&) {
         throw PublishError("cannot write into \"" + files_dir.string() + "\"");
     }
 
@@ -239,7 +249,7 @@ PublishSummary Publish(const PublishOptions& o) {
     CompressCounters counters;
     {
         ProgressDisplay progress(counters, static_cast<std::uint32_t>(jobs.size()), total_bytes,
-                                 o.progress && ::isatty(STDERR_FILENO) == 1);
+                                 o.progress && platform::IsTerminal(platform::StdStream::Err));
         CompressAll(jobs, threads, {o.preset, o.extreme}, counters);
     }
 

@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <winver.h>
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,6 @@
-#include <windows.h>
 #include <winsock2.h>
+// winsock2.h comes first.
+#include <windows.h>
 
 #include "platform/error.h"
 #include "platform/wake_signal.h"

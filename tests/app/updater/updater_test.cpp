@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -72,16 +73,28 @@ class UpdaterTest : public ::testing::Test {
         std::string command = "trap '' XFSZ; cd '" + game + "' && XDG_CONFIG_HOME='" + config +
                               "' KESTROW_OPTIONS_URL='" + options_url +
                               "' KESTROW_OPTIONS_FALLBACK_URL='" + options_url + "' exec " + limit +
-                              "'" + KESTROW_UPDATER_PATH + "'";
+                              Program();
         for (const auto& a : args)
             command += " " + a;
         return test::ChildProcess("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
     }
+    // The updater itself, or its Windows build through Wine when
+    // KESTROW_TEST_WINE_UPDATER names it (the working directory, on Wine's
+    // drive Z:, is the game directory either way).
+    static std::string Program() {
+        const char* windows = std::getenv("KESTROW_TEST_WINE_UPDATER");
+        if (windows != nullptr && *windows != '\0')
+            return std::string("wine '") + windows + "'";
+        return std::string("'") + KESTROW_UPDATER_PATH + "'";
+    }
     static Result Finish(test::ChildProcess& p) {
         Result r;
         std::string line;
-        while (p.ReadLine(line, 60000))
+        while (p.ReadLine(line, 60000)) {
+            if (line.ends_with('\r'))  // a Windows program's line end
+                line.pop_back();
             r.lines.push_back(line);
+        }
         r.exit_status = p.Wait();
         return r;
     }
