@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "autologin/autologin_fixture.h"
+#include "platform/env.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
@@ -70,6 +71,7 @@ TEST(ImportedLine, ThreeNonEmptyPiecesWithSpacesRemovedFromLoginAndPassword) {
 }
 
 TEST(ImportedFile, ByteOrderMarkElseTheAnsiCodePageAndAnyLineBreak) {
+    constexpr bool kWindows = platform::kPathSeparator == '\\';
     struct Case {
         std::string bytes;
         const char* locale;
@@ -81,11 +83,15 @@ TEST(ImportedFile, ByteOrderMarkElseTheAnsiCodePageAndAnyLineBreak) {
         {"\xFF\xFE" + Utf16Bytes(text, false), "C", {"Жора;p;c", "b;p;c"}},
         {"\xFE\xFF" + Utf16Bytes(text, true), "C", {"Жора;p;c", "b;p;c"}},
         {"Жора;p;c\r\nb;p;c", "C.UTF-8", {"Жора;p;c", "b;p;c"}},
-        {"\xC6;p;c", "C", {"\uFFFD;p;c"}},
+        // Windows: the system's ANSI code page (1251 gives "Ж").
+        {"\xC6;p;c", "C", {(kWindows ? platform::AnsiToUtf8("\xC6") : "\uFFFD") + ";p;c"}},
         {"a\nb\rc\r\n\r\nd\n", "C", {"a", "b", "c", "", "d"}},
         {"", "C", {}},
     };
     for (const Case& c : cases) {
+        // Windows takes its ANSI code page from the system, not from a variable.
+        if (kWindows && std::string_view(c.locale) != "C")
+            continue;
         kestrow::test::ScopedEnvVar locale("LC_ALL", c.locale);
         EXPECT_THAT(SplitAccountLines(platform::TextFileToUtf8(c.bytes)), ElementsAreArray(c.lines))
             << c.locale;

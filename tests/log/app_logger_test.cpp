@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/env.h"
 #include "log/app_logger.h"
 #include "log/log_clock.h"
 #include "platform/error.h"
@@ -15,6 +18,12 @@
 
 namespace kestrow::log {
 namespace {
+
+// A path below a test folder in the host's separators.
+std::string Host(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+    return path;
+}
 
 static_assert(LoggingEnabled, "the writer tests run against the switched-on build");
 
@@ -43,7 +52,7 @@ class AppLoggerTest : public ::testing::Test {
         SetLogClock({});
     }
 
-    std::string LogDir() const { return tmp_.Path().string() + "/Kestrow/Updater/logs/"; }
+    std::string LogDir() const { return tmp_.Path().string() + Host("/Kestrow/Updater/logs/"); }
     std::string DayFile(const char* yyyymmdd) const {
         return LogDir() + "updater_" + yyyymmdd + ".log";
     }
@@ -60,7 +69,7 @@ class AppLoggerTest : public ::testing::Test {
 TEST_F(AppLoggerTest, InitWritesItsFourLinesInOrderAndCreatesNoCacheFile) {
     InitLogger();
     LogInfo("after init");
-    const std::string data = tmp_.Path().string() + "/Kestrow/Updater/";
+    const std::string data = tmp_.Path().string() + Host("/Kestrow/Updater/");
     const std::string stamp = "2024-03-05 14:07:09.042 [INFO] ";
     EXPECT_EQ(Lines("20240305"), (std::vector<std::string>{
                                      stamp + "Logger initialized",
@@ -185,12 +194,12 @@ TEST_F(AppLoggerTest, AFailedInitialisationIsRetriedByTheNextLine) {
     test::ScopedEnv env("LOCALAPPDATA", blocker.c_str());
     InitLogger();
     LogInfo("lost");
-    EXPECT_FALSE(platform::DirectoryExists(blocker + "/Kestrow"));
+    EXPECT_FALSE(platform::DirectoryExists(blocker + Host("/Kestrow")));
 
     std::filesystem::remove(blocker);
     LogInfo("kept");
     const std::vector<std::string> lines =
-        SplitCrLf(test::ReadFile(blocker + "/Kestrow/Updater/logs/updater_20240305.log"));
+        SplitCrLf(test::ReadFile(blocker + Host("/Kestrow/Updater/logs/updater_20240305.log")));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines.front(), "2024-03-05 14:07:09.042 [INFO] Logger initialized");
     EXPECT_EQ(lines.back(), "2024-03-05 14:07:09.042 [INFO] kept");

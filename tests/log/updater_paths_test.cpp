@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/env.h"
 #include "log/updater_paths.h"
 #include "platform/files.h"
 #include "support/scoped_env.h"
@@ -7,6 +10,12 @@
 
 namespace kestrow::log {
 namespace {
+
+// A path below a test folder in the host's separators.
+std::string Host(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+    return path;
+}
 
 using test::ScopedEnv;
 
@@ -22,8 +31,15 @@ TEST(UpdaterPaths, BaseFollowsLocalAppDataWithOneTrailingSeparator) {
         {nullptr, "/xdg/data/", "/xdg/data/"},
     };
     for (const Case& c : cases) {
+        // Windows has no XDG fallback: the folder comes from SHGetFolderPathW.
+        if (platform::kPathSeparator == '\\' && (!c.local_app_data || !*c.local_app_data))
+            continue;
         ScopedEnv a("LOCALAPPDATA", c.local_app_data), b("XDG_DATA_HOME", c.xdg_data_home);
-        EXPECT_EQ(GetLocalAppDataDir(), c.expected)
+        std::string expected = c.expected;
+        if (platform::kPathSeparator == '\\' && expected.back() == '/' &&
+            std::string_view(c.local_app_data).back() != '/')
+            expected.back() = '\\';
+        EXPECT_EQ(GetLocalAppDataDir(), expected)
             << (c.local_app_data ? c.local_app_data : "unset");
     }
 }
@@ -33,15 +49,15 @@ TEST(UpdaterPaths, DirectoriesAreCreatedWhenAskedForAndTheCacheFileIsNot) {
     const std::string base = tmp.Path().string();
     ScopedEnv env("LOCALAPPDATA", base.c_str());
 
-    EXPECT_EQ(GetUpdaterDataDir(), base + "/Kestrow/Updater/");
-    EXPECT_TRUE(platform::DirectoryExists(base + "/Kestrow/Updater"));
-    EXPECT_FALSE(platform::DirectoryExists(base + "/Kestrow/Updater/logs"));
+    EXPECT_EQ(GetUpdaterDataDir(), base + Host("/Kestrow/Updater/"));
+    EXPECT_TRUE(platform::DirectoryExists(base + Host("/Kestrow/Updater")));
+    EXPECT_FALSE(platform::DirectoryExists(base + Host("/Kestrow/Updater/logs")));
 
-    EXPECT_EQ(GetUpdaterLogDir(), base + "/Kestrow/Updater/logs/");
-    EXPECT_TRUE(platform::DirectoryExists(base + "/Kestrow/Updater/logs"));
+    EXPECT_EQ(GetUpdaterLogDir(), base + Host("/Kestrow/Updater/logs/"));
+    EXPECT_TRUE(platform::DirectoryExists(base + Host("/Kestrow/Updater/logs")));
 
-    EXPECT_EQ(GetUpdaterCacheFilePath(), base + "/Kestrow/Updater/updater_cache_v1.dat");
-    EXPECT_FALSE(platform::FileExists(base + "/Kestrow/Updater/updater_cache_v1.dat"));
+    EXPECT_EQ(GetUpdaterCacheFilePath(), base + Host("/Kestrow/Updater/updater_cache_v1.dat"));
+    EXPECT_FALSE(platform::FileExists(base + Host("/Kestrow/Updater/updater_cache_v1.dat")));
 }
 
 TEST(UpdaterPaths, ADirectoryThatCannotBeCreatedStillYieldsItsPath) {
@@ -49,7 +65,7 @@ TEST(UpdaterPaths, ADirectoryThatCannotBeCreatedStillYieldsItsPath) {
     const std::string blocker = tmp.File("file");
     test::WriteFile(blocker, "x");
     ScopedEnv env("LOCALAPPDATA", blocker.c_str());
-    EXPECT_EQ(GetUpdaterLogDir(), blocker + "/Kestrow/Updater/logs/");
+    EXPECT_EQ(GetUpdaterLogDir(), blocker + Host("/Kestrow/Updater/logs/"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Environment variables set for a scope, and a scope whose per-user folders
-// (settings store, instance locks, temp folder) lie in a fresh directory, so
+// (settings store, instance locks, temp folder) lie in a fresh directory (on
+// Windows: the registry's HKEY_CURRENT_USER in a fresh key), so
 // tests never touch the real user's files or each other's.
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "support/settings_isolation.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::test {
@@ -46,6 +48,7 @@ class IsolatedUser {
   private:
     TempDir root_;
     ScopedEnvVar config_, runtime_, tmp_, windows_tmp_;  // TMP: GetTempPathW
+    SettingsStoreIsolation registry_;
 };
 
 }  // namespace kestrow::test

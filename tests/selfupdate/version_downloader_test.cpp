@@ -107,8 +107,8 @@ class SelfUpdateTest : public ::testing::Test {
         AutoUpdate(std::move(settings))->Wait();
     }
 
-    std::string Downloaded() { return profile + "/" + state_->g_NameExeFile; }
-    std::string OldLauncher() { return game + "/" + state_->g_NameExeFile; }
+    std::string Downloaded() { return platform::JoinPath(profile, state_->g_NameExeFile); }
+    std::string OldLauncher() { return platform::JoinPath(game, state_->g_NameExeFile); }
 
     int UpdaterRequests() const {
         int n = 0;
@@ -270,7 +270,7 @@ TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
         state_->g_UpdaterSignature = c.signed_update ? SignUpdate(served, keys.secret_key) : "";
         Run(c.signed_update ? keys.public_key : "");
 
-        const std::string script = profile + "/Installer.cmd";
+        const std::string script = platform::JoinPath(profile, "Installer.cmd");
         EXPECT_TRUE(recorder.Closed());
         EXPECT_EQ(recorder.StatusTexts(),
                   (std::vector<std::string>{Status(12), Status(13), Status(1)}));

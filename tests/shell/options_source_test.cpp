@@ -85,7 +85,7 @@ TEST(InstallShellHooks, ReloadOptionsLoadsFromTheConfiguredAddresses) {
     ASSERT_FALSE(server.Received().empty());
     EXPECT_EQ(server.Received().front().target, "/missing.xml?42");
     const std::string exe = platform::ExecutablePath();
-    EXPECT_EQ(state->g_NameExeFile, exe.substr(exe.rfind('/') + 1));
+    EXPECT_EQ(state->g_NameExeFile, exe.substr(exe.find_last_of("/\\") + 1));
     EXPECT_EQ(state->g_CurrentVersion, GetVersionEXE(exe));
 }
 

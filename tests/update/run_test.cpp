@@ -11,6 +11,7 @@
 #include "core/launcher_state.h"
 #include "core/window_port.h"
 #include "support/temp_dir.h"
+#include "platform/local_time.h"
 #include "update/download_worker.h"
 #include "update/run_fixture.h"
 
@@ -318,8 +319,10 @@ TEST(WorkerTexts, UrlEncodingSpeedAndCompactStatus) {
     EXPECT_EQ(EncodeUrl("http://h\\p/system\\A B.ini.lzma?1"),
               "http://h/p/system/A%20B.ini.lzma?1");
     EXPECT_EQ(BareFileName("system\\sub/A B.ini"), "A B.ini");
-    EXPECT_EQ(FormatSpeedMbs(3 * 1024 * 1024, 2000), "1.50");
-    EXPECT_EQ(FormatSpeedMbs(5, 0), "0.00");
+    // In the user's decimal separator.
+    const std::string point = platform::LocalDecimalSeparator();
+    EXPECT_EQ(FormatSpeedMbs(3 * 1024 * 1024, 2000), "1" + point + "50");
+    EXPECT_EQ(FormatSpeedMbs(5, 0), "0" + point + "00");
     const std::string idle(kWorkerIdle);
     struct Case {
         std::string s1, s2;
