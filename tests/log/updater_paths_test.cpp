@@ -36,8 +36,7 @@ TEST(UpdaterPaths, BaseFollowsLocalAppDataWithOneTrailingSeparator) {
             continue;
         ScopedEnv a("LOCALAPPDATA", c.local_app_data), b("XDG_DATA_HOME", c.xdg_data_home);
         std::string expected = c.expected;
-        if (platform::kPathSeparator == '\\' && expected.back() == '/' &&
-            std::string_view(c.local_app_data).back() != '/')
+        if (platform::kPathSeparator == '\\')  // one separator of the host's own
             expected.back() = '\\';
         EXPECT_EQ(GetLocalAppDataDir(), expected)
             << (c.local_app_data ? c.local_app_data : "unset");

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "support/fault_server.h"
+#include "support/under_wine.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::net {
@@ -129,6 +130,10 @@ TEST(HttpClient, BrokenBodiesFailAndLeaveNoFile) {
     FaultServer server;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Wine's closesocket ends even a lingerless socket with an orderly
+        // close: without a length the body then looks whole.
+        if (c.reply.omit_content_length && test::UnderWine())
+            continue;
         server.On("/f", c.reply);
         const std::string target = dir.File("f.lzma");
         HttpClient http(Tuned());

@@ -42,7 +42,7 @@ inline std::optional<ProcessRecord> AwaitProcessRecord(const std::string& path) 
 
 // A folder as the started program sees it (links resolved), with a trailing '/'.
 inline std::string CanonicalFolder(const std::string& dir) {
-    return platform::WithTrailingSeparator(std::filesystem::canonical(dir).string());
+    return platform::WithTrailingSeparator(Utf8String(std::filesystem::canonical(Utf8Path(dir))));
 }
 
 }  // namespace kestrow::test

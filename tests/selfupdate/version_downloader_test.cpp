@@ -72,8 +72,8 @@ class SelfUpdateTest : public ::testing::Test {
   protected:
     SelfUpdateTest() {
         for (const char* folder : kClientFolders)
-            fs::create_directories(game + "/" + folder);
-        fs::create_directories(profile);
+            fs::create_directories(test::Utf8Path(game + "/" + folder));
+        fs::create_directories(test::Utf8Path(profile));
         state_->language = core::kLanguageEnglish;
         state_->g_CurrentVersion = kCurrent;
         state_->g_Version = kAnnounced;
@@ -85,8 +85,8 @@ class SelfUpdateTest : public ::testing::Test {
     void UseFolders(const std::string& profile_dir, const std::string& game_dir) {
         profile = profile_dir;
         game = game_dir;
-        fs::create_directories(profile);
-        fs::create_directories(game);
+        fs::create_directories(test::Utf8Path(profile));
+        fs::create_directories(test::Utf8Path(game));
         state_->g_DirUSERPROFILE = profile;
     }
 
@@ -212,7 +212,7 @@ TEST_F(SelfUpdateTest, RefusedDownloadsLeaveTheOldLauncherAsItWas) {
                                       "SetFileProgressWidth(341)", "SetTotalProgressWidth(341)"}));
         EXPECT_TRUE(state_->canUpdate);
         EXPECT_FALSE(recorder.Closed());
-        EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
+        EXPECT_TRUE(fs::is_empty(test::Utf8Path(profile))) << "left in the profile folder";
         EXPECT_EQ(test::ReadFile(OldLauncher()), "old launcher");
     }
 }
@@ -264,7 +264,7 @@ TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
         test::WriteFile(OldLauncher(), "old launcher");
         if (c.read_only_old)
             fs::permissions(
-                OldLauncher(),
+                test::Utf8Path(OldLauncher()),
                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                 fs::perm_options::remove);
         state_->g_UpdaterSignature = c.signed_update ? SignUpdate(served, keys.secret_key) : "";
@@ -282,17 +282,20 @@ TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
         EXPECT_TRUE(state_->canUpdate);
 
         // The script waits for the launcher to end before it acts.
-        ASSERT_TRUE(fs::exists(script));
+        ASSERT_TRUE(fs::exists(test::Utf8Path(script)));
         EXPECT_EQ(test::ReadFile(script), RenderInstallerCmd(Downloaded(), OldLauncher(), script));
         const std::optional<test::ProcessRecord> started = test::AwaitProcessRecord(record);
         ASSERT_TRUE(started) << "the new launcher was not started";
         EXPECT_EQ(started->cwd, test::CanonicalFolder(game));
         EXPECT_EQ(started->argv.size(), 1u);
         EXPECT_EQ(test::ReadFile(OldLauncher()), served);
-        EXPECT_NE(fs::status(OldLauncher()).permissions() & fs::perms::owner_exec, fs::perms::none);
-        for (int i = 0; i < 200 && !fs::is_empty(profile); ++i)
+        if (!kWindowsNames) {  // Windows has no execute bit to pass on
+            EXPECT_NE(fs::status(OldLauncher()).permissions() & fs::perms::owner_exec,
+                      fs::perms::none);
+        }
+        for (int i = 0; i < 200 && !fs::is_empty(test::Utf8Path(profile)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
+        EXPECT_TRUE(fs::is_empty(test::Utf8Path(profile))) << "left in the profile folder";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/env.h"
 #include "platform/settings_store.h"
 #include "shell/compat_layers.h"
@@ -20,7 +21,7 @@ platform::SettingsKey Layers() {
 
 TEST_F(CompatLayersTest, OnlyTheExactPairOfTheSystemClientIsCleared) {
     const std::string game = user_.File("game dir");
-    const std::string exe = game + "/system/l2.exe";
+    const std::string exe = platform::JoinPath(game, platform::GameToHostPath("system\\l2.exe"));
     struct Case {
         const char* text;
         const char* after;
@@ -63,7 +64,7 @@ TEST_F(CompatLayersTest, WithoutTheLayersKeyOnlyTheFlagsKeyIsCreated) {
 
 TEST_F(CompatLayersTest, DefaultGameDirectoryIsTheWorkingDirectory) {
     const std::string exe = ClientExecutable(kFolderSystem);
-    EXPECT_EQ(exe, platform::CurrentDirectory() + "system/l2.exe");
+    EXPECT_EQ(exe, platform::CurrentDirectory() + platform::GameToHostPath("system\\l2.exe"));
     Layers().WriteText(exe, "WINXPSP3 RUNASADMIN");
     ClearCompatLayers();
     EXPECT_EQ(Layers().ReadText(exe), "");

@@ -146,6 +146,8 @@ TEST_F(LocalSettingsTest, WithoutAStoreReadsGiveDefaultsAndWritesAreLost) {
     EXPECT_EQ(Section("Settings").ReadText("Language"), "1");
 
     // A store that cannot be opened at all: its folder lies below a file.
+    if (platform::SettingsStorePath().empty())
+        GTEST_SKIP() << "the store is the registry, which has no folder to break";
     kestrow::test::WriteFile(user_.File("file"), "x");
     kestrow::test::ScopedEnvVar config("XDG_CONFIG_HOME", user_.File("file/config"));
     OpenSettingsStore();
@@ -156,6 +158,8 @@ TEST_F(LocalSettingsTest, WithoutAStoreReadsGiveDefaultsAndWritesAreLost) {
 }
 
 TEST_F(LocalSettingsTest, AStoreFileReplacedByAnotherFileStartsAfresh) {
+    if (platform::SettingsStorePath().empty())
+        GTEST_SKIP() << "the store is the registry, not a file";
     OpenSettingsStore();
     WriteSettingInt("Settings", "Language", 1);
     kestrow::test::WriteFile(user_.StoreFile(), "not a store\n");

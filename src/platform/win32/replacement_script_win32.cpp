@@ -35,10 +35,14 @@ bool StartReplacementScript(const ReplacementScript& script) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION started{};
-    // The script's own path, unquoted, is the whole command line.
+    // The script's own path, unquoted, is the whole command line. It runs in
+    // the folder the new launcher starts in (the launcher's own: the game
+    // directory), which its "start" passes on.
     std::wstring line = win32::Wide(script.cmd_path);
+    const std::wstring directory = win32::Wide(script.working_directory);
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS,
-                          nullptr, nullptr, &startup, &started)) {
+                          nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                          &started)) {
         return false;
     }
     ::CloseHandle(started.hThread);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <lzma.h>
 
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include "app/publish/compress_pool.h"
 #include "app/publish/lzma_encoder.h"
 #include "app/publish/publisher.h"
+#include "platform/ascii_case.h"
+#include "platform/env.h"
 #include "app/publish/quick_options.h"
 #include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
@@ -147,7 +151,14 @@ TEST(Publish, RefusesAFileBesideItsArchiveName) {
         } catch (const PublishError& e) {
             const std::string message = e.what();
             for (const std::string& n : c.named) {
-                EXPECT_NE(message.find("/" + n + "\""), std::string::npos) << n << ": " << message;
+                // The message names host paths; Windows folds the letter case of
+                // the folders, which then are one.
+                std::string host = n, text = message;
+                std::replace(host.begin(), host.end(), '/', platform::kPathSeparator);
+                if (platform::kPathSeparator == '\\')
+                    host = platform::LowerAsciiText(host), text = platform::LowerAsciiText(text);
+                EXPECT_NE(text.find(platform::kPathSeparator + host + "\""), std::string::npos)
+                    << n << ": " << message;
             }
         }
         EXPECT_FALSE(std::filesystem::exists(o.out_dir));
@@ -206,8 +217,11 @@ TEST(Publish, SignsTheUpdaterWithTheKeyFile) {
     WriteFile(dir.File("Game Launcher.exe"), "launcher bytes");
     const std::string key_file = dir.File("update.key");
     const std::string public_key = WriteNewKeyFile(key_file);
-    EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // POSIX mode bits; Windows leaves the file to its folder's access list.
+    if (platform::kPathSeparator == '/') {
+        EXPECT_EQ(std::filesystem::status(key_file).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
     EXPECT_THROW(WriteNewKeyFile(key_file), PublishError);
 
     PublishOptions o = QuickOptions(dir, false);

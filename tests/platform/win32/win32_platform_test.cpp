@@ -32,6 +32,7 @@
 #include "support/child_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/under_wine.h"
 
 namespace kestrow::platform {
 namespace {
@@ -141,11 +142,6 @@ TEST_F(RegistryTest, KeysOpenOnlyWhenTheyExistAndValueNamesMayHoldBackslashes) {
     EXPECT_THROW(SettingsKey::Create(std::string(300, 'k')), ESettingsError);
 }
 
-bool UnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::string Client() {
     return KESTROW_WIN32_TEST_CLIENT;
 }
@@ -239,8 +235,9 @@ TEST_F(CreateProcessTest, ReplacementScriptRunsHiddenAtIdlePriority) {
     EXPECT_NE(r->flags & STARTF_USESHOWWINDOW, 0u);
     EXPECT_EQ(r->show, static_cast<unsigned long>(SW_HIDE));
     // Wine takes the creation flag but gives every process the normal class.
-    if (!UnderWine())
+    if (!test::UnderWine()) {
         EXPECT_EQ(r->priority, static_cast<unsigned long>(IDLE_PRIORITY_CLASS));
+    }
 
     // A .cmd file is run by cmd.
     const std::string script = dir.File("Installer.cmd");
