@@ -1,7 +1,12 @@
 # Shared build settings and the helpers every module and test uses.
 
 add_library(kestrow_warnings INTERFACE)
-target_compile_options(kestrow_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+  # Sources are UTF-8; standard conformance as GCC and Clang hold us to.
+  target_compile_options(kestrow_warnings INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+else()
+  target_compile_options(kestrow_warnings INTERFACE -Wall -Wextra -Wpedantic)
+endif()
 # GCC 12 reports overlaps that cannot happen inside std::string's operator+ once
 # it inlines at -O3 (GCC bug 105651); the warning is worthless there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
@@ -15,7 +20,7 @@ if(WIN32)
                           WINVER=0x0601)
 endif()
 if(KESTROW_WERROR)
-  target_compile_options(kestrow_warnings INTERFACE -Werror)
+  target_compile_options(kestrow_warnings INTERFACE $<IF:$<BOOL:${MSVC}>,/WX,-Werror>)
 endif()
 
 # kestrow_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

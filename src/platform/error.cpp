@@ -1,6 +1,10 @@
 #include "platform/error.h"
 
+// GCC and Clang mangle type names; MSVC's typeid names are readable already.
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+#define KESTROW_DEMANGLE 1
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -15,10 +19,14 @@ std::string ExceptionClassName(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "EOutOfMemory";
     const char* mangled = typeid(e).name();
+#ifndef KESTROW_DEMANGLE
+    return mangled;
+#else
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+#endif
 }
 
 std::string ExceptionText(const std::exception_ptr& error) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "autologin/autologin_fixture.h"
-#include "platform/env.h"
 #include "platform/code_page.h"
+#include "platform/env.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
 

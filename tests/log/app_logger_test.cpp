@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "platform/env.h"
 #include "log/app_logger.h"
 #include "log/log_clock.h"
+#include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "support/scoped_env.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/env.h"
 #include "log/updater_paths.h"
+#include "platform/env.h"
 #include "platform/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "support/fault_server.h"
-#include "support/under_wine.h"
 #include "support/temp_dir.h"
+#include "support/under_wine.h"
 
 namespace kestrow::net {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "platform/settings_store.h"
 #include "shell/compat_layers.h"
 #include "shell/game_launch.h"

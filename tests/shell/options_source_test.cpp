@@ -17,7 +17,6 @@
 #include "shell/exe_version.h"
 #include "shell/options_source.h"
 #include "shell/shell_hooks.h"
-#include "platform/env.h"
 #include "support/fault_server.h"
 
 namespace kestrow::shell {

@@ -10,8 +10,8 @@
 
 #include "core/launcher_state.h"
 #include "core/window_port.h"
-#include "support/temp_dir.h"
 #include "platform/local_time.h"
+#include "support/temp_dir.h"
 #include "update/download_worker.h"
 #include "update/run_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <lzma.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -11,11 +11,11 @@
 #include "app/publish/compress_pool.h"
 #include "app/publish/lzma_encoder.h"
 #include "app/publish/publisher.h"
-#include "platform/ascii_case.h"
-#include "platform/env.h"
 #include "app/publish/quick_options.h"
 #include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
+#include "platform/ascii_case.h"
+#include "platform/env.h"
 #include "selfupdate/update_signature.h"
 #include "support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -87,6 +87,14 @@ class UpdaterTest : public ::testing::Test {
             return std::string("wine '") + windows + "'";
         return std::string("'") + KESTROW_UPDATER_PATH + "'";
     }
+    // What the program wrote to stderr, with the Windows build's line ends
+    // as plain ones.
+    std::string StderrText() const {
+        std::string text = test::ReadFile(dir.File("stderr.txt"));
+        if (std::getenv("KESTROW_TEST_WINE_UPDATER") != nullptr)
+            std::erase(text, '\r');
+        return text;
+    }
     static Result Finish(test::ChildProcess& p) {
         Result r;
         std::string line;
@@ -145,8 +153,7 @@ TEST_F(UpdaterTest, RepairsTheClientThenFindsItUpToDate) {
     EXPECT_EQ(again.exit_status, 0);
     EXPECT_EQ(again.Last(), Text(7));
     // Not a terminal: plain status lines on stderr.
-    EXPECT_NE(test::ReadFile(dir.File("stderr.txt")).find("Scan of files, please wait\n"),
-              std::string::npos);
+    EXPECT_NE(StderrText().find("Scan of files, please wait\n"), std::string::npos);
 }
 
 TEST_F(UpdaterTest, EndsWithStatusOneWhenNothingWasUpdated) {

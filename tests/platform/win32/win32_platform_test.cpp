@@ -257,7 +257,8 @@ TEST(KillProcessesByName, EndsEveryProcessOfThatNameAndNoOther) {
     fs::copy_file(fs::u8path(Client()), fs::u8path(bystander));
     std::vector<std::unique_ptr<test::ChildProcess>> victims;
     for (int i = 0; i < 2; ++i)
-        victims.push_back(std::make_unique<test::ChildProcess>(victim, std::vector<std::string>{"sleep"}));
+        victims.push_back(
+            std::make_unique<test::ChildProcess>(victim, std::vector<std::string>{"sleep"}));
     test::ChildProcess other(bystander, {"sleep"});
     std::string line;
     for (auto& v : victims)
@@ -325,7 +326,8 @@ TEST(FileStreams, ShareModesDecideWhatOthersMayOpen) {
     const std::string file = dir.File("shared.bin");
     std::ofstream(fs::u8path(file)) << "data";
     const auto others_may = [&](DWORD access, DWORD share) {
-        HANDLE h = CreateFileW(Wide(file).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h =
+            CreateFileW(Wide(file).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return false;
         CloseHandle(h);
@@ -406,9 +408,8 @@ TEST(PrivateProfile, ReadsThroughGetPrivateProfileStringWAndWritesInTheAnsiCodeP
     ASSERT_TRUE(WriteProfileStringAnsi("Account", "Login", "Игрок", ini));
     ASSERT_TRUE(WriteProfileStringAnsi("Account", "Password", "p w", ini));
     ASSERT_TRUE(WriteProfileStringAnsi("Other", "Key", "", ini));
-    EXPECT_EQ(ReadProfileString("account", "LOGIN", "", ini), Utf8ToAnsi("Игрок") == "Игрок"
-                                                                  ? "Игрок"
-                                                                  : AnsiToUtf8(Utf8ToAnsi("Игрок")));
+    EXPECT_EQ(ReadProfileString("account", "LOGIN", "", ini),
+              Utf8ToAnsi("Игрок") == "Игрок" ? "Игрок" : AnsiToUtf8(Utf8ToAnsi("Игрок")));
     EXPECT_EQ(ReadProfileString("Account", "Password", "", ini), "p w");
     EXPECT_EQ(ReadProfileString("Other", "Key", "default", ini), "");
     std::ifstream in(fs::u8path(ini), std::ios::binary);
@@ -427,7 +428,10 @@ TEST(CodePages, Cp866ForTheInstallerScriptAndTheAnsiCodePage) {
     EXPECT_EQ(CodePageToUtf8("\x88\xA3\xE0\xAE\xAA", "CP866"), "Игрок");
     EXPECT_TRUE(CodePageHolds("C:\\Игрок", "CP866"));
     EXPECT_FALSE(CodePageHolds("C:\\€", "CP866"));
-    EXPECT_EQ(Utf8ToCodePage("a\xFF" "b", "CP1251"), "a?b");
+    EXPECT_EQ(Utf8ToCodePage("a\xFF"
+                             "b",
+                             "CP1251"),
+              "a?b");
     EXPECT_EQ(Utf8ToCodePage("Яя", "UTF-16LE"), std::string("\x2F\x04\x4F\x04", 4));
     EXPECT_EQ(CodePageToUtf8("\xCF\xF0\xE8", "windows-1251"), "При");
     EXPECT_EQ(CodePageToUtf8("\xF0\xD2", "KOI8-R"), "Пр");

@@ -33,7 +33,8 @@ int Record() {
     ::GetStartupInfoW(&startup);
     const std::string temp = out + ".part";
     {
-        std::ofstream file(std::filesystem::path(kestrow::platform::win32::Wide(temp)), std::ios::binary);
+        std::ofstream file(std::filesystem::path(kestrow::platform::win32::Wide(temp)),
+                           std::ios::binary);
         file << kestrow::platform::win32::Narrow(::GetCommandLineW()) << '\n'
              << kestrow::platform::CurrentDirectory() << '\n'
              << startup.dwFlags << '\n'
