@@ -107,20 +107,20 @@ void TForm4::DirSelectBox01Change() {
 void TForm4::ConfigureImportDialog(QFileDialog& dialog) const {
     dialog.setWindowTitle(QString::fromUtf8(autologin::ImportDialogTitle(core::getLanguage())));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A name may be typed in, also of no file: the read then fails.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(autologin::kImportFilter));
     dialog.setDefaultSuffix(QString::fromLatin1(autologin::kImportDefaultExtension));
-    // The list chosen last, where it still is; the fresh profile's "C:\" names
-    // no place here and opens the dialog where it would open anyway.
-    const QString last = QString::fromStdString(core::Launcher().g_chosenDirectoryInfo);
-    if (last.isEmpty())
+    // The list chosen last, where it still is; a path of another system (the
+    // fresh profile's "C:\") names no place here and opens nowhere special.
+    const QFileInfo last(QString::fromStdString(core::Launcher().g_chosenDirectoryInfo));
+    if (!last.isAbsolute())
         return;
-    const QFileInfo info(last);
-    if (info.isDir()) {
-        dialog.setDirectory(info.absoluteFilePath());
-    } else if (info.absoluteDir().exists()) {
-        dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
+    if (last.isDir()) {
+        dialog.setDirectory(last.absoluteFilePath());
+    } else if (last.absoluteDir().exists()) {
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
     }
 }
 
