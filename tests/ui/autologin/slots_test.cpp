@@ -2,7 +2,9 @@
 // the patch variant, the slots with their launch buttons and passwords, and
 // the imported account list with its dialog.
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <filesystem>
 #include <optional>
@@ -179,6 +181,15 @@ class ImportTest : public AutoLoginWindowTest {
                 dialog->reject();
                 return;
             }
+            // The list chosen last is selected in the dialog once its folder
+            // has been read; a name typed before would lose against it.
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            ASSERT_NE(view, nullptr);
+            const QFileInfo last(QString::fromStdString(State().g_chosenDirectoryInfo));
+            if (last.isAbsolute() && last.isFile()) {
+                EXPECT_TRUE(PumpUntil([view] { return view->selectionModel()->hasSelection(); }));
+            }
+            view->clearSelection();
             // Typed into its name field, then its Open button.
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
