@@ -22,8 +22,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, const c
 }
 
 QLabel* Caption(QWidget* parent, const QString& name, const char* text, QRect place) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(name);
+    auto* label = new StatusLabel(parent, name.toLatin1().constData());
+    label->SetText(QString::fromLatin1(text));
     label->setProperty("role", QStringLiteral("caption"));
     label->setGeometry(place);
     return label;
