@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +48,10 @@ void Click(QWidget& window, QWidget* control) {
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
 }
 
-// The pointer on an empty part of the slot panel, so nothing is lit.
+// The pointer on an empty part of the window (the right column, or the
+// compact bar's gap before its Start button), so nothing is lit.
 void Rest(QWidget& window) {
-    QTest::mouseMove(window.windowHandle(), QPoint(595, 300));
+    QTest::mouseMove(window.windowHandle(), QPoint(597, std::min(300, window.height() - 4)));
 }
 
 void Type(QLineEdit* edit, const char* text) {
