@@ -70,7 +70,6 @@ class TForm4 : public QWidget {
     };
     Slot& SlotControls(int n) { return slots_.at(static_cast<std::size_t>(n - 1)); }
     AutoLoginLayout Layout() const { return layout_; }
-    const autologin::ImportedAccounts& Imported() const { return imported_; }
 
     // Opening: the left edge at the main window's, the top 144 above its top
     // when the extended layout is open, else 20 below it.
@@ -104,9 +103,6 @@ class TForm4 : public QWidget {
     void AnimateButton(SkinImage* img, float val) { ui::AnimateButton(img, val); }
     // Turns Timer1 on; one that runs already keeps its count.
     void StartButtonTimer();
-    // The import dialog (DirSelectClick) before it is shown, for whoever
-    // needs to look at it.
-    void ConfigureImportDialog(QFileDialog& dialog) const;
 
     // Controls, by the names of the window layout.
     SkinImage *Main_FORM, *AboutImg, *CloseIMG;
@@ -132,6 +128,9 @@ class TForm4 : public QWidget {
     void PrepareControls();
     void FormShow();
     void FormClose();
+    // The import dialog of DirSelectClick: title by language, filters, the
+    // default extension, the list chosen last.
+    void ConfigureImportDialog(QFileDialog& dialog) const;
     // The extended layout is open (g_nShowType 2 once it has been entered).
     static bool TallLayoutOpen();
 
