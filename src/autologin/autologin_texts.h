@@ -17,6 +17,28 @@ inline constexpr char kMessageUnreadable[] = "Не удалось прочита
 // StartAccount's failure: followed by the client's relative path.
 inline constexpr char kMessageCannotFind[] = "Невозможно найти: ";
 
+// The caption of the import row (DirSelect01), Russian and English.
+inline constexpr char kAdvancedUsersRussian[] = "Для опытных пользователей";
+inline constexpr char kAdvancedUsersEnglish[] = "For advanced users";
+
+// The two patch variants (cbSelectAutoLogin): the design-time texts, which
+// stay for a language other than 0 and 1, and those of each language.
+struct VariantTexts {
+    const char* first;
+    const char* second;
+};
+inline constexpr VariantTexts kVariantTextsDesign{"Classic", "Interlude"};
+constexpr VariantTexts VariantTextsFor(int language) {
+    return language == 0   ? VariantTexts{"Новый патч IL", "Старый патч IL"}
+           : language == 1 ? VariantTexts{"New Patch IL", "Old Patch IL"}
+                           : kVariantTextsDesign;
+}
+
+// The import row's caption by language (0 Russian, anything else English).
+constexpr const char* AdvancedUsersText(int language) {
+    return language == 0 ? kAdvancedUsersRussian : kAdvancedUsersEnglish;
+}
+
 // The import dialog's title for a language (0 Russian, anything else English).
 constexpr const char* ImportDialogTitle(int language) {
     return language == 0 ? kImportTitleRussian : kImportTitleEnglish;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrow::platform {
 
@@ -61,5 +62,9 @@ class FileStream {
     std::string path_;
     int fd_ = -1;
 };
+
+// Creates (or truncates) path and writes bytes. A failure raises EFCreateError
+// or EWriteError and deletes what was written: no half file stays behind.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace kestrow::platform

@@ -38,17 +38,6 @@ net::HttpSettings DownloadSettings(const SelfUpdateSettings& settings) {
     return http;
 }
 
-void WriteTarget(const std::string& path, const std::string& bytes) {
-    try {
-        platform::FileStream out(path, platform::OpenMode::Create, platform::ShareMode::DenyWrite);
-        out.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    } catch (...) {
-        // A cut-off executable is of no use to anyone.
-        platform::DeleteFile(path);
-        throw;
-    }
-}
-
 }  // namespace
 
 void VersionDownloader::SelfUpdateWorkBegin(std::int64_t max) {
@@ -95,7 +84,7 @@ bool VersionDownloader::SelfUpdate() {
     const InstallerPaths paths = InstallerPathsFor(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile,
                                                    settings_.game_directory);
     const std::string& target = paths.source;
-    WriteTarget(target, buffer);
+    platform::WriteWholeFile(target, buffer);
     const std::string version = shell::GetVersionEXE(target);
     log::LogInfo("Self-update downloaded file validation: file=" + Quoted(target) +
                  ", downloaded_version=" + Quoted(version) +

@@ -26,17 +26,6 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
-void WriteScript(const std::string& path, const std::string& bytes) {
-    try {
-        platform::FileStream out(path, platform::OpenMode::Create, platform::ShareMode::DenyWrite);
-        out.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    } catch (...) {
-        // Half a script must never run later by mistake.
-        platform::DeleteFile(path);
-        throw;
-    }
-}
-
 }  // namespace
 
 InstallerPaths InstallerPathsFor(const std::string& profile, const std::string& exe_name,
@@ -77,8 +66,9 @@ void RunSelfUpdateInstaller(const InstallerPaths& paths, const ScriptPaths& scri
     platform::DeleteFile(platform::JoinPath(folder, kInstallerVbsName));
     log::LogInfo("Self-update installer prepared: source=" + Quoted(paths.source) +
                  ", target=" + Quoted(paths.target) + ", batch=" + Quoted(paths.script));
-    WriteScript(paths.script,
-                RenderInstallerCmd(script_paths.source, script_paths.target, script_paths.script));
+    platform::WriteWholeFile(
+        paths.script,
+        RenderInstallerCmd(script_paths.source, script_paths.target, script_paths.script));
 
     platform::StartReplacementScript(
         {paths.script, paths.source, paths.target, paths.working_directory});

@@ -1,7 +1,9 @@
 #include "ui/skin_message_box.h"
 
+#include <QAbstractButton>
+
 #include "ui/skin_style.h"
-#include "ui/tform1.h"
+#include "ui/window_caption.h"
 
 namespace kestrow::ui {
 

@@ -1,5 +1,6 @@
 #include "ui/status_label.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 namespace kestrow::ui {
@@ -19,6 +20,12 @@ void StatusLabel::SetText(const QString& text) {
 void StatusLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     Render();
+}
+
+void StatusLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Render();
 }
 
 void StatusLabel::Render() {

@@ -20,6 +20,8 @@ class StatusLabel : public QLabel {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A style sheet's font arrives when the label is first shown.
+    void changeEvent(QEvent* event) override;
 
   private:
     void Render();

@@ -20,19 +20,20 @@
 #include "selfupdate/version_downloader.h"
 #include "shell/game_launch.h"
 #include "shell/update_request.h"
+#include "ui/autologin/tform4.h"
 #include "ui/patch_selector.h"
 #include "ui/progress_view.h"
 #include "ui/qt_window_port.h"
 #include "ui/skin_image.h"
 #include "ui/status_label.h"
 #include "ui/window_actions.h"
+#include "ui/window_caption.h"
 #include "update/update_run.h"
 
 namespace kestrow::ui {
 
 inline constexpr int kWindowWidth = 655;
 inline constexpr int kWindowHeight = 420;
-inline constexpr char kWindowCaption[] = "Updater Brenholt";
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -97,7 +98,12 @@ class TForm1 : public QWidget {
     void StartWindowDrag();
     void MinimizeWindow();
     void ShowChangeLog();
+    // Places the auto-login window by this one, hides this one and shows it.
     void ShowAutoLogin();
+    // The auto-login window, made at start-up right after this one (or by the
+    // first ShowAutoLogin) and kept for the run; null before.
+    void CreateAutoLoginWindow();
+    TForm4* AutoLoginWindow() { return auto_login_.get(); }
     // Keeps a window inside the primary screen's work area.
     static void KeepOnWorkArea(QWidget& window);
 
@@ -162,6 +168,7 @@ class TForm1 : public QWidget {
     // Closed and not shown again: no message boxes, no new run.
     bool closed_ = false;
     std::unique_ptr<QDialog> change_log_;  // TForm3, made at its first showing
+    std::unique_ptr<TForm4> auto_login_;
 };
 
 }  // namespace kestrow::ui

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shell/links.h"
+#include "ui/skin_message_box.h"
 #include "ui/tform1.h"
 #ifdef KESTROW_HAVE_CHANGELOG_WINDOW
 #include "ui/changelog/tform3.h"
@@ -67,9 +68,19 @@ void TForm1::ShowChangeLog() {
 #endif
 }
 
+void TForm1::CreateAutoLoginWindow() {
+    auto_login_ =
+        std::make_unique<TForm4>(*this, *cbSelectPatch, &ShowSkinMessage, game_directory_);
+}
+
 void TForm1::ShowAutoLogin() {
-    // The auto-login window (TForm4) is not part of the launcher yet; when it
-    // is, this places it by the main window, hides the main window and shows it.
+    if (!auto_login_)
+        CreateAutoLoginWindow();
+    auto_login_->PlaceByMainWindow();
+    KeepOnWorkArea(*auto_login_);
+    // Not modal: the auto-login window shows this one again when it closes.
+    hide();
+    auto_login_->show();
 }
 
 }  // namespace kestrow::ui

@@ -79,6 +79,11 @@ std::vector<Picture> Pictures() {
         {"changelog_background", [] { return a::ChangeLogBackground(); }},
         {"ComboArrow", [] { return a::ComboArrow(); }},
         {"AppIcon", [] { return a::AppIcon(); }},
+        {"Main_AutoLogin", [] { return a::AutoLoginBackground(false); }},
+        {"Main_AutoLogin_2", [] { return a::AutoLoginBackground(true); }},
+        {"AutoLoginAbout", [] { return a::AutoLoginAbout(); }},
+        {"AutoLoginClose", [] { return a::AutoLoginClose(); }},
+        {"CheckMark", [] { return a::CheckMark(); }},
     };
     // The command buttons: <Command><Face><Language>[_Client].
     struct CommandName {

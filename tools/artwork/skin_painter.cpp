@@ -772,4 +772,188 @@ QImage AppIcon() {
     return image;
 }
 
+namespace {
+
+// The auto-login window's small round window buttons (14 x 14 controls at
+// x 622 and 634, y 7): an "i" and a cross.
+enum class SmallTool { About, Close };
+
+void DrawSmallTool(QPainter& p, SmallTool tool, const QPointF& c, bool lit) {
+    const qreal r = 6.0;
+    if (lit) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tool == SmallTool::Close ? QColor(0xc0, 0x39, 0x2b) : QColor(0x2e, 0x38, 0x48));
+        p.drawEllipse(c, r, r);
+    }
+    const QColor ink = !lit ? kMuted : tool == SmallTool::Close ? kText : kGoldLight;
+    p.setBrush(Qt::NoBrush);
+    if (tool == SmallTool::Close) {
+        p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
+        const qreal s = 2.6;
+        p.drawLine(c + QPointF(-s, -s), c + QPointF(s, s));
+        p.drawLine(c + QPointF(-s, s), c + QPointF(s, -s));
+    } else {
+        if (!lit) {
+            p.setPen(QPen(ink, 1.1));
+            p.drawEllipse(c, r - 0.6, r - 0.6);
+        }
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(0, -0.5), c + QPointF(0, 3));
+        p.drawPoint(c + QPointF(0, -3));
+    }
+}
+
+// A layout switch "♦" lives in a square corner of the window.
+void DrawCornerTab(QPainter& p, const QRectF& tab, bool top) {
+    QLinearGradient fill(tab.topLeft(), tab.bottomRight());
+    fill.setColorAt(0, QColor(0x2b, 0x35, 0x44));
+    fill.setColorAt(1, QColor(0x14, 0x19, 0x21));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRect(tab);
+    p.setPen(QPen(QColor(217, 164, 65, 150), 1));
+    const qreal edge_y = top ? tab.bottom() + 0.5 : tab.top() - 0.5;
+    p.drawLine(QPointF(tab.left(), edge_y), QPointF(tab.right() + 0.5, edge_y));
+    p.drawLine(QPointF(tab.right() + 0.5, tab.top()), QPointF(tab.right() + 0.5, tab.bottom()));
+}
+
+}  // namespace
+
+QImage AutoLoginBackground(bool extended) {
+    const int w = 654, h = extended ? 673 : 385;
+    const int rows = extended ? 20 : 10;
+    QImage image = Canvas(w, h);
+    QPainter p(&image);
+    Prepare(p);
+
+    // Square on the left, where the layout switches sit in the corners (the
+    // extended layout has only the upper one), round on the right.
+    const QRectF frame(0.5, 0.5, w - 1, h - 1);
+    const qreal radius = 12;
+    QPainterPath shape;
+    shape.moveTo(frame.topLeft());
+    shape.lineTo(frame.right() - radius, frame.top());
+    shape.arcTo(QRectF(frame.right() - 2 * radius, frame.top(), 2 * radius, 2 * radius), 90, -90);
+    shape.lineTo(frame.right(), frame.bottom() - radius);
+    shape.arcTo(
+        QRectF(frame.right() - 2 * radius, frame.bottom() - 2 * radius, 2 * radius, 2 * radius), 0,
+        -90);
+    if (extended) {
+        shape.lineTo(frame.left() + radius, frame.bottom());
+        shape.arcTo(QRectF(frame.left(), frame.bottom() - 2 * radius, 2 * radius, 2 * radius), 270,
+                    -90);
+    } else {
+        shape.lineTo(frame.bottomLeft());
+    }
+    shape.closeSubpath();
+
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(0x1a, 0x21, 0x2d));
+    sky.setColorAt(0.5, QColor(0x10, 0x14, 0x1b));
+    sky.setColorAt(1, QColor(0x0a, 0x0c, 0x10));
+    p.fillPath(shape, sky);
+
+    p.save();
+    p.setClipPath(shape);
+    // The main window's warm glow and stars, faint behind the panels.
+    QRadialGradient sun(QPointF(430, 40), 320);
+    sun.setColorAt(0, QColor(217, 150, 60, 55));
+    sun.setColorAt(0.6, QColor(217, 150, 60, 10));
+    sun.setColorAt(1, QColor(217, 150, 60, 0));
+    p.fillRect(QRectF(0, 0, w, h), sun);
+    for (int i = 0; i < 40; ++i) {
+        const qreal x = std::fmod(i * 97.31 + 13, static_cast<qreal>(w));
+        const qreal y = std::fmod(i * 53.77 + 7, 40.0) + 3;
+        p.setPen(QPen(QColor(220, 230, 255, 30 + (i * 37) % 70), (i % 7 == 0) ? 1.5 : 1.0));
+        p.drawPoint(QPointF(x, y));
+    }
+    Ridges(p, QRectF(0, h - 150, w, 150));
+    QLinearGradient fade(0, h - 150, 0, h);
+    fade.setColorAt(0, QColor(10, 12, 16, 120));
+    fade.setColorAt(1, QColor(10, 12, 16, 230));
+    p.fillRect(QRectF(0, h - 150, w, 150), fade);
+    // The top bar, which is also the whole of the compact layout: it ends
+    // with a gold hairline at 45.
+    QLinearGradient bar(0, 0, 0, 45);
+    bar.setColorAt(0, QColor(0, 0, 0, 120));
+    bar.setColorAt(1, QColor(0, 0, 0, 40));
+    p.fillRect(QRectF(0, 0, w, 45), bar);
+    QLinearGradient hairline(0, 0, w, 0);
+    hairline.setColorAt(0, QColor(217, 164, 65, 40));
+    hairline.setColorAt(0.5, QColor(217, 164, 65, 170));
+    hairline.setColorAt(1, QColor(217, 164, 65, 40));
+    p.fillRect(QRectF(0, 45, w, 1), hairline);
+    p.restore();
+
+    // The slot panel: one row every 30 from 46 (slots 1-10) and, extended,
+    // from 366 (slots 11-20); the right column holds the options and buttons.
+    const auto row_top = [](int n) { return n <= 10 ? 46 + 30 * (n - 1) : 366 + 30 * (n - 11); };
+    const qreal panel_bottom = extended ? 664 : 344;
+    const QRectF panel(8, 50, 638, panel_bottom - 50);
+    QLinearGradient panel_fill(panel.topLeft(), panel.bottomLeft());
+    panel_fill.setColorAt(0, QColor(0x1a, 0x20, 0x2a, 200));
+    panel_fill.setColorAt(1, QColor(0x12, 0x16, 0x1d, 220));
+    p.setPen(QPen(QColor(0x2c, 0x35, 0x44), 1));
+    p.setBrush(panel_fill);
+    p.drawRoundedRect(panel.adjusted(0.5, -3.5, -0.5, 0.5), 8, 8);
+    for (int n = 1; n <= rows; ++n) {
+        if (n % 2 == 0)
+            p.fillRect(QRectF(12, row_top(n) + 2, 572, 28), QColor(255, 255, 255, 9));
+    }
+    if (extended) {
+        // The gap between the two halves, where the close button sits.
+        p.setPen(QPen(QColor(217, 164, 65, 70), 1));
+        p.drawLine(QPointF(16, 356.5), QPointF(580, 356.5));
+    }
+    // The right column.
+    p.setPen(QPen(QColor(0x2c, 0x35, 0x44), 1));
+    p.drawLine(QPointF(589.5, 54), QPointF(589.5, panel_bottom - 6));
+    p.setPen(QPen(QColor(217, 164, 65, 60), 1));
+    p.drawLine(QPointF(598, 102.5), QPointF(640, 102.5));
+
+    if (!extended) {
+        // The import row, a panel of its own below the slots.
+        const QRectF row(18, 347, 628, 31);
+        p.setPen(QPen(QColor(0x3a, 0x46, 0x58), 1));
+        p.setBrush(QColor(0x0d, 0x11, 0x17, 230));
+        p.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        DrawCornerTab(p, QRectF(0, 372, 12, 13), false);
+    }
+    DrawCornerTab(p, QRectF(0, 0, 12, 13), true);
+
+    // Frame.
+    p.setPen(QPen(QColor(0, 0, 0, 200), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+
+    DrawSmallTool(p, SmallTool::About, QPointF(629, 14), false);
+    DrawSmallTool(p, SmallTool::Close, QPointF(641, 14), false);
+    return image;
+}
+
+QImage AutoLoginAbout() {
+    QImage image = Canvas(14, 14);
+    QPainter p(&image);
+    Prepare(p);
+    DrawSmallTool(p, SmallTool::About, QPointF(7, 7), true);
+    return image;
+}
+
+QImage AutoLoginClose() {
+    QImage image = Canvas(14, 14);
+    QPainter p(&image);
+    Prepare(p);
+    DrawSmallTool(p, SmallTool::Close, QPointF(7, 7), true);
+    return image;
+}
+
+QImage CheckMark() {
+    QImage image = Canvas(11, 11);
+    QPainter p(&image);
+    Prepare(p);
+    p.setPen(QPen(QColor(0x1a, 0x12, 0x05), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF{QPointF(2.2, 5.8), QPointF(4.6, 8.2), QPointF(8.8, 2.8)});
+    return image;
+}
+
 }  // namespace kestrow::artwork

@@ -50,6 +50,16 @@ QImage ChangeLogBackground();
 // The patch list's drop-down arrow, 10 x 6.
 QImage ComboArrow();
 
+// The auto-login window's backgrounds: 654 x 385 with ten slot rows and the
+// import row, or 654 x 673 with twenty slot rows; the resting faces of its
+// about and close images are drawn on them.
+QImage AutoLoginBackground(bool extended);
+// Its about and close images lit (14 x 14), faded in under the pointer.
+QImage AutoLoginAbout();
+QImage AutoLoginClose();
+// The tick of a checked check box, 11 x 11, over the gold of its box.
+QImage CheckMark();
+
 // The window icon, 128 x 128: the crest on a dark rounded tile.
 QImage AppIcon();
 

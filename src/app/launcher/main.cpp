@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         // One that came while the options were fetched ends the launcher
         // before its window shows.
         if (g_interrupts.load() == 0) {
-            // The auto-login window (TForm4) is created here once it exists.
+            form.CreateAutoLoginWindow();
             CentreOnScreen(form);
             form.show();
             result = application.exec();

@@ -19,6 +19,7 @@
 #include "support/served_tree.h"
 #include "support/temp_dir.h"
 #include "support/tree_state.h"
+#include "support/wait_for.h"
 
 // The window tests' list of Qt's own hand-overs, which the thread sanitizer
 // cannot follow; a launcher built with it gets the list too.
@@ -28,17 +29,8 @@ namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
+using test::WaitFor;
 using Clock = std::chrono::steady_clock;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class Launcher : public ::testing::Test {
   protected:

@@ -25,6 +25,7 @@
 #include "support/served_tree.h"
 #include "support/temp_dir.h"
 #include "support/version_stamp.h"
+#include "support/wait_for.h"
 
 extern "C" const char* __tsan_default_suppressions();
 
@@ -32,7 +33,7 @@ namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using test::WaitFor;
 
 // The key pair of the test build kestrow-launcher-signed-test (its public
 // half is built into that program); used nowhere else.
@@ -42,16 +43,6 @@ constexpr char kTestPublicKey[] = "AxyA0VbengkYpQcERlfmCXlTbFSzwkRAf2LoXizPBAM="
 
 constexpr char kOldVersion[] = "1.0.1.7";
 constexpr char kNewVersion[] = "1.0.9.0";
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Processes of ours whose executable is path (the one the script started is
 // not our child).

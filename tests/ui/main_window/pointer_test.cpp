@@ -78,7 +78,7 @@ const Button kButtons[] = {
      &TForm1::AUTOLOGIN_ON,
      &TForm1::AUTOLOGIN_PRESS,
      {},
-     {}},
+     {"autologin"}},
 };
 
 TEST_F(Pointer, EachButtonActsOnItsReleaseOrClickAndOnlyForTheLeftButton) {
@@ -125,6 +125,13 @@ TEST_F(Pointer, EachButtonActsOnItsReleaseOrClickAndOnlyForTheLeftButton) {
         Click(hit);
         EXPECT_TRUE(PumpUntil([&] { return !QApplication::activeModalWidget(); }));
         QTest::qWait(0);
+        // The auto-login window, if it opened, is noted and closed, which
+        // brings the main window back.
+        if (TForm4* auto_login = form->AutoLoginWindow(); auto_login && auto_login->isVisible()) {
+            EXPECT_FALSE(form->isVisible());
+            outside.events.push_back("autologin");
+            auto_login->close();
+        }
         Events expected = b.on_release;
         expected.insert(expected.end(), b.on_click.begin(), b.on_click.end());
         EXPECT_EQ(outside.events, expected);
