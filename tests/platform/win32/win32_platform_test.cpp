@@ -31,6 +31,7 @@
 #include "platform/win32/wide.h"
 #include "support/child_process.h"
 #include "support/scoped_env.h"
+#include "support/settings_isolation.h"
 #include "support/temp_dir.h"
 #include "support/under_wine.h"
 
@@ -64,10 +65,11 @@ std::optional<RawRegistryValue> QueryRaw(const std::string& key, const std::stri
     return v;
 }
 
+// HKEY_CURRENT_USER of each test is a fresh key of its own: test programs
+// run side by side.
 class RegistryTest : public ::testing::Test {
   protected:
-    RegistryTest() { RegDeleteTreeW(HKEY_CURRENT_USER, Wide(kTestKey).c_str()); }
-    ~RegistryTest() override { RegDeleteTreeW(HKEY_CURRENT_USER, Wide(kTestKey).c_str()); }
+    test::SettingsStoreIsolation isolation_;
 };
 
 TEST_F(RegistryTest, ValuesAreRegSzAndRegDwordAndReadsOfTheOtherTypeFail) {
