@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "platform/replacement_script.h"
 #include "platform/settings_store.h"
+#include "platform/shell_open.h"
 #include "platform/single_instance.h"
 #include "platform/thread_priority.h"
 #include "platform/win32/wide.h"
@@ -439,6 +440,12 @@ TEST(CodePages, Cp866ForTheInstallerScriptAndTheAnsiCodePage) {
     EXPECT_EQ(CodePageToUtf8("\xF0\xD2", "KOI8-R"), "Пр");
     EXPECT_THROW(Utf8ToCodePage("x", "no-such-page"), ECodePageError);
     EXPECT_EQ(AnsiCodePage(), "CP" + std::to_string(GetACP()));
+}
+
+// Only the refusal: a document that opens would start a program of the desktop.
+TEST(ShellOpen, AMissingDocumentIsRefused) {
+    test::TempDir dir;
+    EXPECT_FALSE(ShellOpen(dir.File("missing.txt")));
 }
 
 TEST(ThreadPriority, TheLowestAThreadTakes) {
