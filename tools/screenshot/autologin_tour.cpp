@@ -20,33 +20,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/launcher/startup.h"
+#include "tour.h"
 #include "ui/autologin/tform4.h"
-#include "ui/skin_resources.h"
 #include "ui/tform1.h"
 
 namespace {
 
+using kestrow::tour::Click;
+using kestrow::tour::Save;
 using kestrow::ui::TForm1;
 using kestrow::ui::TForm4;
-
-bool Save(QWidget& window, const std::string& path) {
-    // Painted and on screen before the picture is taken.
-    QTest::qWait(500);
-    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
-    if (image.isNull() || !image.save(QString::fromStdString(path), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
-void Click(QWidget& window, QWidget* control) {
-    const QPoint at = control->mapTo(&window, control->rect().center());
-    QTest::mouseMove(window.windowHandle(), at);
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
-}
 
 // The pointer on an empty part of the window (the right column, or the
 // compact bar's gap before its Start button), so nothing is lit.
@@ -59,50 +42,22 @@ void Type(QLineEdit* edit, const char* text) {
     QTest::keyClicks(edit, QString::fromUtf8(text));
 }
 
-int Usage(const char* self) {
-    std::fprintf(stderr, "usage: %s --out DIR --suffix NAME --accounts FILE\n", self);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    std::string out, name, accounts;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--out") == 0)
-            out = argv[i + 1];
-        else if (std::strcmp(argv[i], "--suffix") == 0)
-            name = argv[i + 1];
-        else if (std::strcmp(argv[i], "--accounts") == 0)
-            accounts = argv[i + 1];
-        else
-            return Usage(argv[0]);
-    }
-    if (out.empty() || name.empty() || accounts.empty() || argc != 7)
-        return Usage(argv[0]);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "an X display is needed (DISPLAY)\n");
+    const auto options =
+        kestrow::tour::ParseOptions(argc, argv, {"--out", "--suffix", "--accounts"});
+    if (!options)
+        return 2;
+    const std::string out = options->at("--out"), name = options->at("--suffix"),
+                      accounts = options->at("--accounts");
+    const std::unique_ptr<TForm1> launcher = kestrow::tour::OpenLauncherWindow(60);
+    if (!launcher)
         return 1;
-    }
-    application.setWindowIcon(kestrow::ui::AppIcon());
-
-    // Nothing leaves the window: no browser, no game client ended.
-    kestrow::ui::WindowActions actions = kestrow::ui::ShellWindowActions();
-    actions.open_link = [](const std::string&) {};
-    actions.kill_game_processes = [] {};
-    TForm1 form(actions);
-    if (!kestrow::app::FormCreate(form)) {
-        std::fprintf(stderr, "another launcher holds the instance lock\n");
-        return 1;
-    }
+    TForm1& form = *launcher;
     form.CreateAutoLoginWindow();
     TForm4& window = *form.AutoLoginWindow();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form.move(screen->geometry().center() - form.rect().center() + QPoint(0, 60));
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        return 1;
     Click(form, form.AUTOLOGIN_BUTTON);
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "the account button opened no window\n");
@@ -142,15 +97,15 @@ int main(int argc, char** argv) {
     Click(window, window.DirSelect);
     chooser.stop();
     Rest(window);
-    bool saved = Save(window, out + "/autologin-" + name + "-normal.png");
+    bool saved = Save(window, out + "/autologin-" + name + "-normal.png", 500);
 
     Click(window, window.ShowForm01);
     Rest(window);
-    saved = saved && Save(window, out + "/autologin-" + name + "-compact.png");
+    saved = saved && Save(window, out + "/autologin-" + name + "-compact.png", 500);
     Click(window, window.ShowForm01);
     Click(window, window.ShowForm02);
     Rest(window);
-    saved = saved && Save(window, out + "/autologin-" + name + "-extended.png");
+    saved = saved && Save(window, out + "/autologin-" + name + "-extended.png", 500);
     // Back to the normal layout, so the next run opens in it.
     Click(window, window.ShowForm01);
 

@@ -22,32 +22,18 @@
 #include <functional>
 #include <string>
 
-#include "app/launcher/startup.h"
-#include "ui/skin_resources.h"
+#include "tour.h"
 #include "ui/tform1.h"
 
 namespace {
 
+using kestrow::tour::Click;
+using kestrow::tour::Save;
+using kestrow::tour::Write;
 using kestrow::ui::TForm1;
 
 bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
     return QTest::qWaitFor(done, timeout_ms);
-}
-
-bool Write(const QImage& image, const std::string& path) {
-    if (image.isNull() || !image.save(QString::fromStdString(path), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
-// One window as it is painted, its transparent parts transparent.
-bool Save(QWidget& window, const std::string& path) {
-    // Painted and on screen before the picture is taken.
-    QTest::qWait(400);
-    return Write(window.screen()->grabWindow(window.winId()).toImage(), path);
 }
 
 // What the screen shows over the main window (another window on top of it),
@@ -64,12 +50,6 @@ bool SaveScreenOver(TForm1& form, const std::string& path) {
     painter.drawPixmap(0, 0, screen);
     painter.end();
     return Write(image, path);
-}
-
-void Click(TForm1& form, QWidget* control) {
-    const QPoint at = control->mapTo(&form, control->rect().center());
-    QTest::mouseMove(form.windowHandle(), at);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
 }
 
 // The pointer away from every button, so no hover face shows.
@@ -90,46 +70,19 @@ int UnpackedFiles() {
     return count;
 }
 
-int Usage(const char* self) {
-    std::fprintf(stderr, "usage: %s --out DIR --suffix NAME\n", self);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    std::string out, name;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--out") == 0)
-            out = argv[i + 1];
-        else if (std::strcmp(argv[i], "--suffix") == 0)
-            name = argv[i + 1];
-        else
-            return Usage(argv[0]);
-    }
-    if (out.empty() || name.empty() || argc != 5)
-        return Usage(argv[0]);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "an X display is needed (DISPLAY)\n");
+    const auto options = kestrow::tour::ParseOptions(argc, argv, {"--out", "--suffix"});
+    if (!options)
+        return 2;
+    const std::string out = options->at("--out"), name = options->at("--suffix");
+    const std::unique_ptr<TForm1> launcher = kestrow::tour::OpenLauncherWindow();
+    if (!launcher)
         return 1;
-    }
-    application.setWindowIcon(kestrow::ui::AppIcon());
-
-    // Nothing leaves the window: no browser for the links, no game clients ended.
-    kestrow::ui::WindowActions actions = kestrow::ui::ShellWindowActions();
-    actions.open_link = [](const std::string&) {};
-    actions.kill_game_processes = [] {};
-    TForm1 form(actions);
-    if (!kestrow::app::FormCreate(form)) {
-        std::fprintf(stderr, "another launcher holds the instance lock\n");
-        return 1;
-    }
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form.move(screen->geometry().center() - form.rect().center());
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form) ||
-        !WaitFor([&] { return form.thv && form.thv->Finished(); }, 30000)) {
+    TForm1& form = *launcher;
+    if (!WaitFor([&] { return form.thv && form.thv->Finished(); }, 30000)) {
         std::fprintf(stderr, "the launcher-version check did not end\n");
         return 1;
     }

@@ -1,0 +1,77 @@
+#include "tour.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/launcher/startup.h"
+#include "ui/skin_resources.h"
+
+namespace kestrow::tour {
+
+std::optional<std::map<std::string, std::string>> ParseOptions(
+    int argc, char** argv, const std::vector<std::string>& names) {
+    std::map<std::string, std::string> values;
+    bool ok = argc == 1 + 2 * static_cast<int>(names.size());
+    for (int i = 1; ok && i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        ok = std::find(names.begin(), names.end(), name) != names.end() &&
+             values.emplace(name, argv[i + 1]).second;
+    }
+    if (ok)
+        return values;
+    std::string usage;
+    for (const std::string& name : names)
+        usage += " " + name + " " + name.substr(2);
+    std::fprintf(stderr, "usage: %s%s\n", argv[0], usage.c_str());
+    return std::nullopt;
+}
+
+std::unique_ptr<ui::TForm1> OpenLauncherWindow(int offset_y) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "an X display is needed (DISPLAY)\n");
+        return nullptr;
+    }
+    QGuiApplication::setWindowIcon(ui::AppIcon());
+    ui::WindowActions actions = ui::ShellWindowActions();
+    actions.open_link = [](const std::string&) {};
+    actions.kill_game_processes = [] {};
+    auto form = std::make_unique<ui::TForm1>(actions);
+    if (!app::FormCreate(*form)) {
+        std::fprintf(stderr, "another launcher holds the instance lock\n");
+        return nullptr;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form->move(screen->geometry().center() - form->rect().center() + QPoint(0, offset_y));
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        std::fprintf(stderr, "the window did not show\n");
+        return nullptr;
+    }
+    return form;
+}
+
+bool Write(const QImage& image, const std::string& path) {
+    if (image.isNull() || !image.save(QString::fromStdString(path), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+bool Save(QWidget& window, const std::string& path, int wait_ms) {
+    QTest::qWait(wait_ms);
+    return Write(window.screen()->grabWindow(window.winId()).toImage(), path);
+}
+
+void Click(QWidget& window, QWidget* control) {
+    const QPoint at = control->mapTo(&window, control->rect().center());
+    QTest::mouseMove(window.windowHandle(), at);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace kestrow::tour
