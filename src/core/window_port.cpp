@@ -7,6 +7,11 @@
 #include "core/status_texts.h"
 
 namespace kestrow::core {
+
+void WindowPort::RunOnWindowThread(const std::function<void()>& call) {
+    const std::lock_guard lock(one_call_at_a_time_);
+    call();
+}
 namespace {
 NullWindowPort g_null_window;
 std::atomic<WindowPort*> g_window{&g_null_window};

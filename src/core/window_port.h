@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace kestrow::core {
@@ -39,12 +40,18 @@ class WindowPort {
 
     // Runs call on the window's thread and returns when it has run (an
     // exception it raises is raised again here). For state the window reads
-    // without a lock. Ports without a thread of their own run it at once.
-    virtual void RunOnWindowThread(const std::function<void()>& call) { call(); }
+    // without a lock, and for showing a value as it is when shown. Calls run
+    // one at a time: ports without a thread of their own run it at once on
+    // the caller's thread, after any other caller's call has ended.
+    virtual void RunOnWindowThread(const std::function<void()>& call);
 
     // Asks the main window to close, which ends the program (the self-update's
     // hand-over). Returns at once; a port without a window has nothing to close.
     virtual void CloseMainWindow() {}
+
+  private:
+    // Recursive: a call may make further port calls.
+    std::recursive_mutex one_call_at_a_time_;
 };
 
 // The process-wide window port. Until one is installed (and after

@@ -230,8 +230,13 @@ void ThreadForDownLoad::ShowFileProgress() {
 
 void ThreadForDownLoad::StepTotalProgress() {
     if (IsDownloadPhase.load()) {
-        core::Window().SetTotalProgressValue(ParallelDownloadCompletedCount.load(),
-                                             DownloadTotalFiles.load());
+        // The count as it is when the window shows it: two workers finishing
+        // together must not show their counts in the wrong order, the bar
+        // stepping back.
+        core::Window().RunOnWindowThread([this] {
+            core::Window().SetTotalProgressValue(ParallelDownloadCompletedCount.load(),
+                                                 DownloadTotalFiles.load());
+        });
     } else {
         core::Window().AddTotalProgressWidth(static_cast<float>(totalprogressV));
     }

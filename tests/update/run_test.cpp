@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/launcher_state.h"
+#include "core/null_window_port.h"
 #include "core/window_port.h"
 #include "platform/local_time.h"
 #include "support/temp_dir.h"
@@ -132,6 +137,42 @@ TEST_F(RunTest, FullUpdateDownloadsEverythingThenFindsTheClientUpToDate) {
     EXPECT_FALSE(again.HasLine("INFO Download worker started"));
     EXPECT_FALSE(again.HasLine("INFO Extract worker started"));
     EXPECT_EQ(port.StatusLine(), StatusTextOf(7));
+}
+
+// A window slow to draw the first step of the total bar: the other worker's
+// later count must not arrive before it, stepping the bar back.
+TEST_F(RunTest, TheTotalBarNeverStepsBackWhenTheWindowIsSlow) {
+    class SlowWindow final : public core::NullWindowPort {
+      public:
+        void SetTotalProgressValue(std::int64_t ACurrent, std::int64_t) override {
+            if (first_.exchange(false))
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::lock_guard lock(mutex_);
+            shown_.push_back(ACurrent);
+        }
+        std::vector<std::int64_t> Shown() {
+            const std::lock_guard lock(mutex_);
+            return shown_;
+        }
+
+      private:
+        std::atomic<bool> first_{true};
+        std::mutex mutex_;
+        std::vector<std::int64_t> shown_;
+    } window;
+    state->g_bIsUpdateClient = true;
+    // The second download ends while the window still draws the first.
+    test::FaultReply later = test::FaultReply::Ok(ArchiveOf("second"));
+    later.delay = std::chrono::milliseconds(100);
+    Serve({{"a.bin", "first", "1", {}, {}}, {"b.bin", "second", "1", {}, later}});
+    {
+        const core::ScopedWindow scoped(window);
+        run.Execute();
+    }
+    const std::vector<std::int64_t> shown = window.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << shown[0] << ", " << shown[1];
+    EXPECT_EQ(shown.back(), 2);
 }
 
 TEST_F(RunTest, PatchOnlyLeavesTheClientAndThePatchWinsInAFullRun) {
