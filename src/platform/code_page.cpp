@@ -2,6 +2,22 @@
 
 namespace kestrow::platform {
 
+std::string Utf8ToAnsi(std::string_view utf8) {
+    try {
+        return Utf8ToCodePage(utf8, AnsiCodePage());
+    } catch (const ECodePageError&) {
+        return Utf8ToCodePage(utf8, "UTF-8");
+    }
+}
+
+std::string AnsiToUtf8(std::string_view bytes) {
+    try {
+        return CodePageToUtf8(bytes, AnsiCodePage());
+    } catch (const ECodePageError&) {
+        return CodePageToUtf8(bytes, "UTF-8");
+    }
+}
+
 bool CodePageHolds(std::string_view utf8, const std::string& code_page) {
     return CodePageToUtf8(Utf8ToCodePage(utf8, code_page), code_page) == utf8;
 }

@@ -13,6 +13,15 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// A character that separates directories on this host (Windows takes '/' too).
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
 // Value of an environment variable; empty when unset.
 std::string GetEnv(const std::string& name);
 

@@ -178,20 +178,4 @@ std::string CodePageToUtf8(std::string_view bytes, const std::string& code_page)
     });
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
-    try {
-        return Utf8ToCodePage(utf8, AnsiCodePage());
-    } catch (const ECodePageError&) {
-        return Utf8ToCodePage(utf8, "UTF-8");
-    }
-}
-
-std::string AnsiToUtf8(std::string_view bytes) {
-    try {
-        return CodePageToUtf8(bytes, AnsiCodePage());
-    } catch (const ECodePageError&) {
-        return CodePageToUtf8(bytes, "UTF-8");
-    }
-}
-
 }  // namespace kestrow::platform

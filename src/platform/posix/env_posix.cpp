@@ -84,19 +84,4 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
 }
 
-std::string WithTrailingSeparator(std::string path) {
-    if (path.empty() || path.back() != kPathSeparator)
-        path.push_back(kPathSeparator);
-    return path;
-}
-
-std::string JoinPath(const std::string& a, const std::string& b) {
-    if (a.empty())
-        return b;
-    std::string rest = b;
-    while (!rest.empty() && rest.front() == kPathSeparator)
-        rest.erase(rest.begin());
-    return WithTrailingSeparator(a) + rest;
-}
-
 }  // namespace kestrow::platform

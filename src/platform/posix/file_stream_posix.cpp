@@ -56,23 +56,6 @@ FileStream::~FileStream() {
         ::close(fd_);
 }
 
-std::int64_t FileStream::Read(void* buffer, std::int64_t count) {
-    return RawRead(buffer, count);
-}
-
-std::int64_t FileStream::Write(const void* buffer, std::int64_t count) {
-    return RawWrite(buffer, count);
-}
-
-std::int64_t FileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    return RawSeek(offset, origin);
-}
-
-void FileStream::ReadBuffer(void* buffer, std::int64_t count) {
-    if (count != 0 && Read(buffer, count) != count)
-        throw EReadError("Stream read error");
-}
-
 std::int64_t FileStream::RawRead(void* buffer, std::int64_t count) {
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;

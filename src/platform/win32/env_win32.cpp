@@ -9,13 +9,9 @@
 namespace kestrow::platform {
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 // Keeps the separator of a drive root ("C:\").
 std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
+    while (path.size() > 1 && IsPathSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
         path.pop_back();
     return path;
 }
@@ -96,21 +92,6 @@ std::string ExecutablePath() {
             return win32::Narrow(std::wstring_view(buffer.data(), n));
         buffer.resize(buffer.size() * 2);
     }
-}
-
-std::string WithTrailingSeparator(std::string path) {
-    if (path.empty() || !IsSeparator(path.back()))
-        path.push_back(kPathSeparator);
-    return path;
-}
-
-std::string JoinPath(const std::string& a, const std::string& b) {
-    if (a.empty())
-        return b;
-    std::string rest = b;
-    while (!rest.empty() && IsSeparator(rest.front()))
-        rest.erase(rest.begin());
-    return WithTrailingSeparator(a) + rest;
 }
 
 }  // namespace kestrow::platform

@@ -10,10 +10,6 @@
 namespace kestrow::platform {
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 [[noreturn]] void CannotCreate(const std::string& path, DWORD error_code) {
     throw EFCreateError("Cannot create file \"" + path + "\". " + win32::ErrorText(error_code));
 }
@@ -30,7 +26,7 @@ bool CreateDirectoryChain(const std::string& path) {
     std::string partial;
     partial.reserve(path.size());
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
+        if (i == path.size() || IsPathSeparator(path[i])) {
             // Drive roots ("C:") and the "\\server\share" prefix are not created.
             const bool root = partial.empty() || (partial.size() == 2 && partial[1] == ':') ||
                               partial.find_first_not_of("\\/") == std::string::npos;
