@@ -3,31 +3,15 @@
 
 #include "platform/env.h"
 #include "platform/posix/settings_file.h"
+#include "platform/settings_key_path.h"
 #include "platform/settings_store.h"
 
 namespace kestrow::platform {
 namespace {
 
+// The file would not read a longer one back as a key.
 std::string NormalizeKeyPath(std::string_view path) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start) {
-            if (!out.empty())
-                out.push_back('\\');
-            out.append(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    if (out.empty())
-        throw ESettingsError("Empty settings key path");
-    // The file would not read it back as a key.
-    if (out.size() > settings_file::kMaxKeyPath)
-        throw ESettingsError("Settings key path too long: " + out);
-    return out;
+    return NormalizeSettingsKeyPath(path, settings_file::kMaxKeyPath);
 }
 
 std::string StoreFileOrThrow() {

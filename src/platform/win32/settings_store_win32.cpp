@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/settings_key_path.h"
 #include "platform/settings_store.h"
 #include "platform/win32/wide.h"
 
@@ -14,24 +15,7 @@ namespace {
 constexpr std::size_t kMaxKeyPath = 255;
 
 std::string NormalizeKeyPath(std::string_view path) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start) {
-            if (!out.empty())
-                out.push_back('\\');
-            out.append(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    if (out.empty())
-        throw ESettingsError("Empty settings key path");
-    if (out.size() > kMaxKeyPath)
-        throw ESettingsError("Settings key path too long: " + out);
-    return out;
+    return NormalizeSettingsKeyPath(path, kMaxKeyPath);
 }
 
 class Key {

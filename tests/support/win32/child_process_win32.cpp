@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/win32/wide.h"
 #include "support/child_process.h"
 
 namespace kestrow::test {
@@ -29,16 +30,6 @@ std::wstring Quoted(const std::wstring& arg) {
     return out + L"\"";
 }
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
 HANDLE H(void* p) {
     return static_cast<HANDLE>(p);
 }
@@ -57,15 +48,15 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE error_file = INVALID_HANDLE_VALUE;
     if (!stderr_path.empty()) {
-        error_file = CreateFileW(Wide(stderr_path).c_str(), FILE_APPEND_DATA,
+        error_file = CreateFileW(platform::win32::Wide(stderr_path).c_str(), FILE_APPEND_DATA,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (error_file != INVALID_HANDLE_VALUE)
             error = error_file;
     }
-    std::wstring line = Quoted(Wide(program));
+    std::wstring line = Quoted(platform::win32::Wide(program));
     for (const std::string& a : args)
-        line += L" " + Quoted(Wide(a));
+        line += L" " + Quoted(platform::win32::Wide(a));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

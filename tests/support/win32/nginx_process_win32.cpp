@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/win32/wide.h"
 #include "support/nginx_process.h"
 
 namespace kestrow::test {
@@ -15,16 +16,6 @@ namespace kestrow::test {
 namespace {
 
 constexpr const wchar_t* kBinary = L"Z:\\usr\\sbin\\nginx";
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // Wine's own export: the Unix path of a Windows path.
 using UnixNameFunction = char* (*)(const wchar_t*);
@@ -78,7 +69,8 @@ std::string NginxPath(const std::string& path) {
 NginxProcess::NginxProcess(const std::string& prefix, const std::string& error_log,
                            const std::string& conf, const std::string& /*stderr_path*/)
     : state_(new State) {
-    state_->arguments = L"-p " + Wide(prefix) + L" -e " + Wide(error_log) + L" -c " + Wide(conf);
+    state_->arguments = L"-p " + platform::win32::Wide(prefix) + L" -e " +
+                        platform::win32::Wide(error_log) + L" -c " + platform::win32::Wide(conf);
     if (!Start(state_->arguments))
         throw std::runtime_error("cannot start nginx through Wine");
 }
