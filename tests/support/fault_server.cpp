@@ -45,18 +45,6 @@ pollfd Watch(int fd) {
     return p;
 }
 
-bool SendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const auto n = send(fd, data.data(), static_cast<int>(data.size()), sockets::kSendFlags);
-        if (n < 0 && sockets::Interrupted())
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -164,6 +152,44 @@ bool FaultServer::SendBody(int fd, std::string_view body, std::chrono::milliseco
     return true;
 }
 
+// Waits for room rather than blocking in send(): a client that stopped reading
+// must not keep the server from stopping (Wine does not always wake a blocked
+// send when the peer resets).
+bool FaultServer::SendAll(int fd, std::string_view data) const {
+    while (!data.empty()) {
+        const auto n = send(fd, data.data(), static_cast<int>(data.size()), sockets::kSendFlags);
+        if (n > 0) {
+            data.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && sockets::Interrupted())
+            continue;
+        if (n == 0 || !sockets::WouldBlock())
+            return false;
+        pollfd fds[2] = {Watch(fd), Watch(stop_.ReadDescriptor())};
+        fds[0].events = POLLOUT;
+        if (sockets::Poll(fds, 2, -1) < 0 && !sockets::Interrupted())
+            return false;
+        if (fds[1].revents)
+            return false;
+    }
+    return true;
+}
+
+// Reads what is there, waiting until something is; 0 at the end of the
+// stream, -1 on an error or once the server stops.
+long FaultServer::Receive(int fd, char* buffer, std::size_t size) const {
+    for (;;) {
+        if (!WaitReadable(fd))
+            return -1;
+        const auto n = recv(fd, buffer, static_cast<int>(size), 0);
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (!sockets::Interrupted() && !sockets::WouldBlock())
+            return -1;
+    }
+}
+
 // True when fd has data (or EOF); false once the server stops.
 bool FaultServer::WaitReadable(int fd) const {
     pollfd fds[2] = {Watch(fd), Watch(stop_.ReadDescriptor())};
@@ -183,6 +209,7 @@ void FaultServer::AcceptLoop() {
         int fd = sockets::Accept(listen_fd_);
         if (fd < 0)
             continue;
+        sockets::SetNonBlocking(fd);
         int one = 1;  // headers and body go out at once, not held back by Nagle
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
         connections_.fetch_add(1);
@@ -198,11 +225,7 @@ void FaultServer::Serve(int fd) {
         std::size_t end;
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
             char chunk[4096];
-            if (!WaitReadable(fd)) {
-                sockets::Close(fd);
-                return;
-            }
-            const auto n = recv(fd, chunk, sizeof chunk, 0);
+            const long n = Receive(fd, chunk, sizeof chunk);
             if (n <= 0) {
                 sockets::Close(fd);
                 return;
@@ -271,10 +294,8 @@ void FaultServer::Serve(int fd) {
         }
         if (reply.stall_after != FaultReply::kWhole) {
             // Silent until the client leaves or the server stops.
-            while (WaitReadable(fd)) {
-                char sink[4096];
-                if (recv(fd, sink, sizeof sink, 0) <= 0)
-                    break;
+            char sink[4096];
+            while (Receive(fd, sink, sizeof sink) > 0) {
             }
             break;
         }

@@ -80,6 +80,8 @@ class FaultServer {
     void AcceptLoop();
     void Serve(int fd);
     bool WaitReadable(int fd) const;
+    bool SendAll(int fd, std::string_view data) const;
+    long Receive(int fd, char* buffer, std::size_t size) const;
     bool SendBody(int fd, std::string_view body, std::chrono::milliseconds trickle) const;
     FaultReply ReplyFor(const std::string& path) const;
 

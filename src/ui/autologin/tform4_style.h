@@ -17,8 +17,8 @@ QLineEdit {
   color: #e9edf4; background: #0b0f15; border: 1px solid #2e3746; border-radius: 4px;
   padding: 0 5px; font-size: 12px;
   selection-background-color: #9b6f1f; selection-color: #ffffff;
+  lineedit-password-character: 8226;
 }
-QLineEdit[echoMode="2"] { lineedit-password-character: 8226; font-size: 11px; }
 QLineEdit:hover { border-color: #4a5870; }
 QLineEdit:focus { border-color: #d9a441; }
 

@@ -442,6 +442,33 @@ TEST(CodePages, Cp866ForTheInstallerScriptAndTheAnsiCodePage) {
     EXPECT_EQ(AnsiCodePage(), "CP" + std::to_string(GetACP()));
 }
 
+// The cmd script is written in code page 866: a path it cannot hold is named
+// by its short form, which must name the same file.
+TEST(CodePages, TheInstallerScriptNamesAPathOutsideCp866ByItsShortForm) {
+    test::TempDir dir;
+    const std::string plain = dir.File("Профиль\\Launcher.exe");
+    EXPECT_EQ(CmdScriptPath(plain), plain);
+
+    const std::string folder = dir.File("Профиль €");
+    ASSERT_TRUE(CreateDirectoryChain(folder));
+    const std::string existing = folder + "\\Launcher €.exe";
+    std::ofstream(fs::u8path(existing)) << "exe";
+    const std::string later = folder + "\\Installer.cmd";
+    for (const std::string& path : {existing, later}) {
+        SCOPED_TRACE(path);
+        const std::optional<std::string> named = CmdScriptPath(path);
+        ASSERT_TRUE(named.has_value());
+        EXPECT_TRUE(CodePageHolds(*named, "CP866")) << *named;
+        // Both forms lead to the same place.
+        std::ofstream(fs::u8path(*named), std::ios::app) << "";
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(FileSize(*named), FileSize(path));
+    }
+    // A name outside the code page in a folder of it, for a file not there yet,
+    // has no short form to take.
+    EXPECT_FALSE(CmdScriptPath(dir.File("Новый €.exe")).has_value());
+}
+
 // Only the refusal: a document that opens would start a program of the desktop.
 TEST(ShellOpen, AMissingDocumentIsRefused) {
     test::TempDir dir;

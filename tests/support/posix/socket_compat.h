@@ -3,6 +3,7 @@
 // and Winsock (this is the POSIX side).
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,6 +28,13 @@ inline int Accept(int fd) {
 }
 inline bool Interrupted() {
     return errno == EINTR;
+}
+inline bool WouldBlock() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+inline bool SetNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 }  // namespace kestrow::test::sockets

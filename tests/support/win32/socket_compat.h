@@ -31,5 +31,12 @@ inline int Accept(int fd) {
 inline bool Interrupted() {
     return false;
 }
+inline bool WouldBlock() {
+    return ::WSAGetLastError() == WSAEWOULDBLOCK;
+}
+inline bool SetNonBlocking(int fd) {
+    u_long on = 1;
+    return ::ioctlsocket(static_cast<SOCKET>(fd), FIONBIO, &on) == 0;
+}
 
 }  // namespace kestrow::test::sockets
