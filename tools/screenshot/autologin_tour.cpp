@@ -86,8 +86,14 @@ int main(int argc, char** argv) {
     // The import dialog: the account list chosen from inside its own loop.
     QTimer chooser;
     QObject::connect(&chooser, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        // Looked for among the windows: without a window manager the dialog
+        // is not always the active modal widget.
+        QFileDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible())
+                dialog = d;
+        }
+        if (!dialog)
             return;
         chooser.stop();
         dialog->selectFile(QString::fromStdString(accounts));
