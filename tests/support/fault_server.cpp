@@ -164,13 +164,7 @@ bool FaultServer::SendAll(int fd, std::string_view data) const {
         }
         if (n < 0 && sockets::Interrupted())
             continue;
-        if (n == 0 || !sockets::WouldBlock())
-            return false;
-        pollfd fds[2] = {Watch(fd), Watch(stop_.ReadDescriptor())};
-        fds[0].events = POLLOUT;
-        if (sockets::Poll(fds, 2, -1) < 0 && !sockets::Interrupted())
-            return false;
-        if (fds[1].revents)
+        if (n == 0 || !sockets::WouldBlock() || !WaitFor(fd, POLLOUT))
             return false;
     }
     return true;
@@ -180,7 +174,7 @@ bool FaultServer::SendAll(int fd, std::string_view data) const {
 // stream, -1 on an error or once the server stops.
 long FaultServer::Receive(int fd, char* buffer, std::size_t size) const {
     for (;;) {
-        if (!WaitReadable(fd))
+        if (!WaitFor(fd, POLLIN))
             return -1;
         const auto n = recv(fd, buffer, static_cast<int>(size), 0);
         if (n >= 0)
@@ -190,9 +184,11 @@ long FaultServer::Receive(int fd, char* buffer, std::size_t size) const {
     }
 }
 
-// True when fd has data (or EOF); false once the server stops.
-bool FaultServer::WaitReadable(int fd) const {
+// True when fd is ready for events (or has an error or EOF); false once the
+// server stops.
+bool FaultServer::WaitFor(int fd, short events) const {
     pollfd fds[2] = {Watch(fd), Watch(stop_.ReadDescriptor())};
+    fds[0].events = events;
     for (;;) {
         int n = sockets::Poll(fds, 2, -1);
         if (n < 0 && sockets::Interrupted())
@@ -205,7 +201,7 @@ bool FaultServer::WaitReadable(int fd) const {
 }
 
 void FaultServer::AcceptLoop() {
-    while (WaitReadable(listen_fd_)) {
+    while (WaitFor(listen_fd_, POLLIN)) {
         int fd = sockets::Accept(listen_fd_);
         if (fd < 0)
             continue;

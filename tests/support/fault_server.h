@@ -79,7 +79,7 @@ class FaultServer {
   private:
     void AcceptLoop();
     void Serve(int fd);
-    bool WaitReadable(int fd) const;
+    bool WaitFor(int fd, short events) const;
     bool SendAll(int fd, std::string_view data) const;
     long Receive(int fd, char* buffer, std::size_t size) const;
     bool SendBody(int fd, std::string_view body, std::chrono::milliseconds trickle) const;
