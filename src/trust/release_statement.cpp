@@ -135,6 +135,14 @@ std::int64_t ReadTime(Reader& reader, std::string_view text) {
 
 }  // namespace
 
+std::string AddressBeside(std::string_view document_url, std::string_view file_name) {
+    document_url = document_url.substr(0, document_url.find_first_of("?#"));
+    const std::size_t slash = document_url.rfind('/');
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : document_url.substr(0, slash + 1);
+    return std::string(folder) + std::string(file_name);
+}
+
 std::string FormatReleaseStatement(const ReleaseStatement& s) {
     if (s.serial == 0)
         throw ETrustError("A release serial begins at 1");

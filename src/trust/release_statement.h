@@ -57,6 +57,11 @@ struct ReleaseStatement {
     bool operator==(const ReleaseStatement&) const = default;
 };
 
+// The address of a file beside the document at document_url (the options
+// document's address, cache-buster included): the query dropped, the last
+// path segment replaced by file_name.
+std::string AddressBeside(std::string_view document_url, std::string_view file_name);
+
 // The canonical text. Throws ETrustError for a statement that could not be
 // read back (serial 0, expiry not after creation, a name or version outside
 // the allowed characters).

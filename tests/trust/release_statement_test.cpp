@@ -128,6 +128,24 @@ TEST(ReleaseStatement, ReadingIsStrict) {
                                           " 1\n"));
 }
 
+TEST(ReleaseStatement, FoundBesideTheOptionsDocument) {
+    struct Case {
+        const char* options_url;
+        const char* statement_url;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/_files/options.xml?1700000000",
+         "http://127.0.0.1:8080/_files/release.txt"},
+        {"http://127.0.0.1/a/options.xml", "http://127.0.0.1/a/release.txt"},
+        {"http://127.0.0.1/a/options.xml?x=/b/c", "http://127.0.0.1/a/release.txt"},
+        {"http://127.0.0.1/a/options.xml#/b", "http://127.0.0.1/a/release.txt"},
+        {"options.xml", "release.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddressBeside(c.options_url, kStatementFileName), c.statement_url)
+            << c.options_url;
+}
+
 TEST(ReleaseStatement, MessagesNameTheLine) {
     try {
         ParseReleaseStatement("kestrow-release 1\nserial 42\ncreated yesterday\n");
