@@ -70,9 +70,18 @@ Options:
   --critical-version N    critical version (forces an update run when raised); default 0
   --block-update          announce that updating is blocked
   --updater FILE          newest launcher executable, copied to OUT/_files/
-  --sign-key KEYFILE      sign the --updater file with the secret key of KEYFILE
-                          (written by keygen); launchers built with its public
-                          key accept only a launcher signed so
+  --sign-key KEYFILE      sign this release with the secret key of KEYFILE
+                          (written by keygen): writes OUT/_files/release.txt, the
+                          release statement (serial, validity, SHA-256 and size of
+                          options.xml, the catalogues and the --updater file),
+                          and its signature OUT/_files/release.txt.sig; catalogue
+                          entries get sha256, archive_sha256 and archive_size;
+                          the --updater file is signed on its own as well.
+                          Launchers built with its public key trust nothing else
+  --serial N              the release serial, higher than every earlier one;
+                          default: one more than the serial of the statement in
+                          OUT or in --reuse, else 1
+  --valid-days N          days until the signed release expires; default 30
   --changelog FILE        change log text, copied to OUT/_files/
   --site URL, --forum URL, --info URL, --register URL
                           links shown by the launcher
@@ -149,6 +158,11 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             o.updater_file = value();
         } else if (arg == "--sign-key") {
             o.sign_key_file = value();
+        } else if (arg == "--serial") {
+            o.serial =
+                static_cast<std::uint64_t>(ParseNumber(arg, value(), 1, 9223372036854775807LL));
+        } else if (arg == "--valid-days") {
+            o.valid_days = static_cast<int>(ParseNumber(arg, value(), 1, 3650));
         } else if (arg == "--changelog") {
             o.changelog_file = value();
         } else if (arg == "--site") {
@@ -174,8 +188,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (o.base_url.empty()) {
         throw UsageError("--base-url is required");
     }
-    if (!o.sign_key_file.empty() && o.updater_file.empty()) {
-        throw UsageError("--sign-key signs the --updater file; give one");
+    if (o.sign_key_file.empty() && o.serial != 0) {
+        throw UsageError("--serial numbers a signed release; give --sign-key");
     }
     if (!StartsWithNoCase(o.base_url, "http://") && !StartsWithNoCase(o.base_url, "https://")) {
         throw UsageError("--base-url must begin with http:// (got \"" + o.base_url + "\")");

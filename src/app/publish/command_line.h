@@ -27,7 +27,10 @@ struct PublishOptions {
     int critical_version = 0;
     bool block_update = false;
     std::string updater_file;
-    std::string sign_key_file;  // key file whose secret key signs the updater
+    // Key file whose secret key signs the release statement (and the updater).
+    std::string sign_key_file;
+    std::uint64_t serial = 0;  // 0: one more than the earlier release's
+    int valid_days = 30;       // the signed release expires after them
     std::string changelog_file;
     std::string site, forum, info, register_url;
     bool progress = true;

@@ -5,13 +5,37 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/publish/reuse.h"
+#include "app/publish/source_tree.h"
 #include "archive/crc32.h"
 #include "platform/error.h"
+#include "platform/file_stream.h"
+#include "trust/sha256.h"
 
 namespace kestrow::publish {
 namespace {
+
+// The source's CRC-32 and SHA-256 in one reading.
+std::pair<std::uint32_t, trust::HashedFile> ReadSource(const std::filesystem::path& path) {
+    platform::FileStream in(path.string(), platform::OpenMode::Read,
+                            platform::ShareMode::DenyWrite);
+    std::vector<unsigned char> buffer(1 << 20);
+    std::uint32_t reg = 0xFFFFFFFFu;
+    trust::Sha256 hash;
+    std::uint64_t size = 0;
+    for (;;) {
+        const std::int64_t got = in.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
+        reg = archive::UpdateCRC32(reg, buffer.data(), static_cast<std::size_t>(got));
+        hash.Update(buffer.data(), static_cast<std::size_t>(got));
+        size += static_cast<std::uint64_t>(got);
+        if (got < static_cast<std::int64_t>(buffer.size()))
+            break;
+    }
+    return {reg ^ 0xFFFFFFFFu, {hash.Final(), size}};
+}
 
 // The header first, since it costs one read; then the source's CRC.
 bool TryReuse(CompressJob& job) {
@@ -19,16 +43,23 @@ bool TryReuse(CompressJob& job) {
         job.reuse_refused = true;
         return false;
     }
+    trust::HashedFile source;
     try {
-        if (archive::FileCRC32(job.source.string()) != archive::CrcText(job.reuse->crc))
+        const auto [crc, hashed] = ReadSource(job.source);
+        if (crc != job.reuse->crc || hashed.size != job.size)
             return false;
+        source = hashed;
     } catch (const platform::Error&) {
         return false;  // compressing it reports why it cannot be read
     }
     LinkOrCopyArchive(job.reuse->archive, job.archive);
-    std::error_code ec;
-    const std::uintmax_t archive_size = std::filesystem::file_size(job.archive, ec);
-    job.result = {job.reuse->crc, job.size, ec ? 0 : static_cast<std::uint64_t>(archive_size)};
+    trust::HashedFile archive;
+    try {
+        archive = trust::HashFile(job.archive.string());
+    } catch (const platform::Error& e) {
+        throw PublishError("cannot read \"" + job.archive.string() + "\": " + e.what());
+    }
+    job.result = {job.reuse->crc, job.size, archive.size, source.sha256, archive.sha256};
     job.reused = true;
     return true;
 }

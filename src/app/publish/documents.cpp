@@ -34,6 +34,14 @@ std::string CatalogueXml(const std::vector<CatalogueFile>& files,
         node.append_attribute("filename").set_value(f.filename.c_str());
         node.append_attribute("original").set_value(archive::CrcText(f.crc).c_str());
         node.append_attribute("size").set_value(std::to_string(f.size).c_str());
+        if (f.hashes) {
+            node.append_attribute(kFileSha256Attribute)
+                .set_value(trust::DigestHex(f.hashes->file_sha256).c_str());
+            node.append_attribute(kArchiveSha256Attribute)
+                .set_value(trust::DigestHex(f.hashes->archive.sha256).c_str());
+            node.append_attribute(kArchiveSizeAttribute)
+                .set_value(std::to_string(f.hashes->archive.size).c_str());
+        }
     }
     for (const std::string& name : crit_files) {
         root.append_child("CritFiles").append_attribute("filename").set_value(name.c_str());

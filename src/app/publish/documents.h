@@ -3,18 +3,35 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "trust/sha256.h"
+
 namespace kestrow::publish {
+
+// Attribute names of a signed service's catalogue entries (launchers without a
+// key read attributes by name and pass over these).
+inline constexpr const char* kFileSha256Attribute = "sha256";  // of the unpacked file
+inline constexpr const char* kArchiveSha256Attribute = "archive_sha256";
+inline constexpr const char* kArchiveSizeAttribute = "archive_size";
+
+// The unpacked file's and the archive's hash, for a signed service.
+struct EntryHashes {
+    trust::Digest file_sha256{};
+    trust::HashedFile archive;
+};
 
 struct CatalogueFile {
     std::string filename;  // relative, backslashes
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
+    std::optional<EntryHashes> hashes{};
 };
 
-// <list><archive filename= original= size=/>...<CritFiles filename=/>...</list>
+// <list><archive filename= original= size= [sha256= archive_sha256=
+// archive_size=]/>...<CritFiles filename=/>...</list>
 std::string CatalogueXml(const std::vector<CatalogueFile>& files,
                          const std::vector<std::string>& crit_files);
 

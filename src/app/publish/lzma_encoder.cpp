@@ -111,6 +111,8 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
         header[5 + i] = static_cast<unsigned char>(size >> (8 * i));
     }
     out.Write(header, sizeof(header));
+    trust::Sha256 file_hash, archive_hash;
+    archive_hash.Update(header, sizeof(header));
 
     std::vector<unsigned char> in_buf(kChunk);
     std::vector<unsigned char> out_buf(kChunk);
@@ -124,6 +126,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
         if (stream.strm.avail_in == 0 && action == LZMA_RUN) {
             const std::size_t got = in.Read(in_buf.data(), in_buf.size());
             reg = archive::UpdateCRC32(reg, in_buf.data(), got);
+            file_hash.Update(in_buf.data(), got);
             consumed += got;
             if (consumed > size) {
                 throw PublishError("\"" + source.string() + "\" grew while it was read");
@@ -144,6 +147,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
         if (stream.strm.avail_out == 0 || ret == LZMA_STREAM_END) {
             const std::size_t n = out_buf.size() - stream.strm.avail_out;
             out.Write(out_buf.data(), n);
+            archive_hash.Update(out_buf.data(), n);
             written += n;
             stream.strm.next_out = out_buf.data();
             stream.strm.avail_out = out_buf.size();
@@ -163,7 +167,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
         throw PublishError("cannot write \"" + archive.string() + "\": " + ec.message());
     }
     part.keep = true;
-    return {reg ^ 0xFFFFFFFFu, size, written};
+    return {reg ^ 0xFFFFFFFFu, size, written, file_hash.Final(), archive_hash.Final()};
 }
 
 }  // namespace kestrow::publish

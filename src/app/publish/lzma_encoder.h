@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "trust/sha256.h"
+
 namespace kestrow::publish {
 
 struct EncodedFile {
     std::uint32_t crc = 0;  // CRC-32 of the bytes read, final value
     std::uint64_t size = 0;
     std::uint64_t archive_size = 0;
+    trust::Digest sha256{};          // of the bytes read
+    trust::Digest archive_sha256{};  // of the archive written
 };
 
 struct EncoderSettings {
@@ -19,7 +23,8 @@ struct EncoderSettings {
     bool extreme = false;
 };
 
-// Reads source once, feeding the same buffers to the CRC and the encoder, and
+// Reads source once, feeding the same buffers to the CRC, the SHA-256 and the
+// encoder (the archive's SHA-256 is taken from the bytes written), and
 // writes archive (through a ".part" file renamed at the end). on_bytes gets
 // the count of source bytes consumed since the last call. Throws PublishError;
 // a failed call leaves no archive behind.

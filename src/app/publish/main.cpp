@@ -12,6 +12,7 @@
 #include "archive/crc32.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "trust/utc_time.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ int Run(const std::vector<std::string>& args) {
     std::printf("compressed %u files (%.1f MB), reused %u files, %.1f MB in all, %.1f s\n",
                 s.compressed_files, static_cast<double>(s.compressed_bytes) / 1e6, s.reused_files,
                 mb, s.seconds);
+    if (s.serial != 0)
+        std::printf("signed release %llu, valid until %s\n",
+                    static_cast<unsigned long long>(s.serial),
+                    trust::FormatUtcTime(s.expires).c_str());
     for (const std::string& name : s.reuse_refused) {
         std::fprintf(stderr,
                      "kestrow-publish: warning: the earlier archive of \"%s\" does not fit its "

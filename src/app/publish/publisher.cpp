@@ -10,6 +10,7 @@
 #include "app/publish/compress_pool.h"
 #include "app/publish/documents.h"
 #include "app/publish/progress_display.h"
+#include "app/publish/release_writer.h"
 #include "app/publish/reuse.h"
 #include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
@@ -19,6 +20,8 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "trust/release_statement.h"
+#include "trust/utc_time.h"
 
 namespace kestrow::publish {
 namespace fs = std::filesystem;
@@ -151,10 +154,15 @@ PublishSummary Publish(const PublishOptions& o) {
     if (!o.changelog_file.empty()) {
         RequireFile("--changelog", o.changelog_file);
     }
-    // Signed before anything is written, so a bad key file changes nothing.
-    std::string updater_signature;
-    if (!o.sign_key_file.empty())
-        updater_signature = SignFile(o.updater_file, o.sign_key_file);
+    // Keys read and the updater signed before anything is written, so a bad
+    // key file changes nothing.
+    const bool signing = !o.sign_key_file.empty();
+    std::string secret_key, updater_signature;
+    if (signing) {
+        secret_key = ReadSecretKey(o.sign_key_file);
+        if (!o.updater_file.empty())
+            updater_signature = SignFile(o.updater_file, o.sign_key_file);
+    }
     const fs::path out = Canonical(o.out_dir);
     // The earlier publish's catalogues, read before anything is written.
     std::unordered_map<std::string, PreviousEntry> previous_client, previous_patch;
@@ -168,6 +176,25 @@ PublishSummary Publish(const PublishOptions& o) {
         RequireFile("--reuse", (files / kClientListName).string());
         previous_client = ReadPreviousCatalogue(files / kClientListName);
         previous_patch = ReadPreviousCatalogue(files / kPatchListName);
+    }
+    // The serial grows from the release published into OUT or given as
+    // --reuse; an earlier statement that cannot be read counts only when no
+    // --serial says what comes next.
+    std::uint64_t serial = 0;
+    if (signing) {
+        auto earlier_in = [&](const fs::path& files) -> std::uint64_t {
+            try {
+                return EarlierSerial(files);
+            } catch (const UsageError&) {
+                if (o.serial == 0)
+                    throw;
+                return 0;
+            }
+        };
+        std::uint64_t earlier = earlier_in(out / kFilesDir);
+        if (!o.reuse_dir.empty())
+            earlier = std::max(earlier, earlier_in(fs::path(o.reuse_dir) / kFilesDir));
+        serial = NextSerial(o.serial, earlier);
     }
     for (const auto& [option, dir] : {std::pair<std::string, std::string>{"--client", o.client_dir},
                                       {"--patch", o.patch_dir}}) {
@@ -258,6 +285,8 @@ PublishSummary Publish(const PublishOptions& o) {
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
             const EncodedFile& r = jobs[tree.first_job + i].result;
             entries.push_back({tree.files[i].catalogue_name, r.crc, r.size});
+            if (signing)
+                entries.back().hashes = EntryHashes{r.sha256, {r.archive_sha256, r.archive_size}};
         }
         return entries;
     };
@@ -290,11 +319,35 @@ PublishSummary Publish(const PublishOptions& o) {
     doc.block_update = o.block_update;
     doc.updater_signature = updater_signature;
 
-    // Catalogues after their archives, the options document last: nothing
-    // published points at a file that is not written yet.
-    WriteFileAtomically(files_dir / kClientListName, CatalogueXml(catalogue(client), {}));
-    WriteFileAtomically(files_dir / kPatchListName, CatalogueXml(catalogue(patch), crit));
-    WriteFileAtomically(files_dir / kOptionsName, OptionsXml(doc));
+    // Catalogues after their archives, the options document and the release
+    // statement last: nothing published points at a file that is not written
+    // yet.
+    const std::string client_xml = CatalogueXml(catalogue(client), {});
+    const std::string patch_xml = CatalogueXml(catalogue(patch), crit);
+    const std::string options_xml = OptionsXml(doc);
+    if (!signing)
+        RemoveSignedRelease(files_dir);
+    WriteFileAtomically(files_dir / kClientListName, client_xml);
+    WriteFileAtomically(files_dir / kPatchListName, patch_xml);
+    WriteFileAtomically(files_dir / kOptionsName, options_xml);
+    trust::ReleaseStatement statement;
+    if (signing) {
+        statement.serial = serial;
+        statement.created = trust::UnixNow();
+        statement.expires = statement.created + std::int64_t{o.valid_days} * 86400;
+        statement.options = trust::HashOf(options_xml);
+        statement.catalogues[trust::kClientCatalogue] = trust::HashOf(client_xml);
+        statement.catalogues[trust::kPatchCatalogue] = trust::HashOf(patch_xml);
+        if (!o.updater_file.empty()) {
+            try {
+                statement.launcher = trust::LauncherRelease{
+                    doc.version, trust::HashFile((files_dir / updater_name).string())};
+            } catch (const platform::Error& e) {
+                throw PublishError("cannot read the published updater: " + std::string(e.what()));
+            }
+        }
+        WriteSignedRelease(files_dir, statement, secret_key);
+    }
 
     PublishSummary summary;
     summary.patch_differs_from_client = PatchFilesDifferingFromClient(client, patch, jobs);
@@ -319,6 +372,8 @@ PublishSummary Publish(const PublishOptions& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.threads = std::min<unsigned>(threads, std::max<std::size_t>(1, jobs.size()));
     summary.version = doc.version;
+    summary.serial = statement.serial;
+    summary.expires = statement.expires;
     return summary;
 }
 

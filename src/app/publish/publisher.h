@@ -20,6 +20,8 @@ struct PublishSummary {
     double seconds = 0;
     unsigned threads = 0;
     std::string version;
+    std::uint64_t serial = 0;  // of the signed release; 0: not signed
+    std::int64_t expires = 0;  // of the signed release, seconds since 1970
     // Patch files whose client file of the same name has other content: a
     // full check of a patched client takes the client's copy back.
     std::vector<std::string> patch_differs_from_client;

@@ -49,20 +49,23 @@ std::string WriteNewKeyFile(const std::string& path) {
     return keys.public_key;
 }
 
-std::string SignFile(const std::string& file, const std::string& key_file) {
+std::string ReadSecretKey(const std::string& key_file) {
     const std::optional<std::string> key_text = ReadWhole(key_file);
     if (!key_text)
         throw UsageError("--sign-key \"" + key_file + "\" is not a readable file");
-    selfupdate::UpdateKeyPair keys;
     try {
-        keys = selfupdate::ParseKeyFile(*key_text);
+        return selfupdate::ParseKeyFile(*key_text).secret_key;
     } catch (const selfupdate::ESignatureError& e) {
         throw UsageError("--sign-key \"" + key_file + "\": " + e.what());
     }
+}
+
+std::string SignFile(const std::string& file, const std::string& key_file) {
+    const std::string secret_key = ReadSecretKey(key_file);
     const std::optional<std::string> bytes = ReadWhole(file);
     if (!bytes)
         throw PublishError("cannot read \"" + file + "\"");
-    return selfupdate::SignUpdate(*bytes, keys.secret_key);
+    return selfupdate::SignUpdate(*bytes, secret_key);
 }
 
 }  // namespace kestrow::publish

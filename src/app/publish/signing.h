@@ -10,6 +10,10 @@ namespace kestrow::publish {
 // key. Throws PublishError.
 std::string WriteNewKeyFile(const std::string& path);
 
+// The base64 secret key of key_file. Throws UsageError for an unreadable or
+// malformed key file.
+std::string ReadSecretKey(const std::string& key_file);
+
 // The base64 signature of the file's bytes with key_file's secret key. Throws
 // UsageError for an unreadable or malformed key file, PublishError when the
 // file cannot be read.

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Runs kestrow-publish on a generated client and checks its output with an
-independent reader: zlib.crc32 and lzma's FORMAT_ALONE decoder."""
+independent reader: zlib.crc32 and lzma's FORMAT_ALONE decoder; for a signed
+publish hashlib's SHA-256 and, where the openssl program is installed, its
+Ed25519 check of the release statement's signature."""
 
+import base64
+import hashlib
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -76,6 +81,68 @@ def verify_catalogue(out, catalogue_url, folder_url, files, kind):
     return doc
 
 
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def verify_signed(out, client, patch, updater, public_key):
+    """The statement beside options.xml names the exact bytes served, its
+    entries carry the files' and archives' hashes, and the signature holds."""
+    files = os.path.join(out, "_files")
+    text = read(os.path.join(files, "release.txt"))
+    lines = text.decode("ascii").split("\n")
+    check(lines[-1] == "" and lines[0] == "kestrow-release 1", "statement header and final line feed")
+    check(re.fullmatch(r"serial [1-9][0-9]*", lines[1]) is not None, "serial line: " + lines[1])
+    time = r"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"
+    check(re.fullmatch("created " + time, lines[2]) is not None, "created line: " + lines[2])
+    check(re.fullmatch("expires " + time, lines[3]) is not None, "expires line: " + lines[3])
+    options = read(os.path.join(files, "options.xml"))
+    o = children(ET.fromstring(options))
+    want = ["options %s %d" % (sha256(options), len(options))]
+    for name in ("clientlist_new", "patchlist_new"):
+        doc = read(url_to_path(out, o[name]))
+        want.append("catalogue %s %s %d" % (name, sha256(doc), len(doc)))
+    exe = read(updater)
+    want.append("launcher %s %s %d" % (o["version"], sha256(exe), len(exe)))
+    check(lines[4:-1] == want, "statement lines %s, expected %s" % (lines[4:-1], want))
+    for name, folder, source in (("clientlist_new", "clientlist_new_folder", client),
+                                 ("patchlist_new", "patchlist_new_folder", patch)):
+        for node in ET.parse(url_to_path(out, o[name])).getroot().iter("archive"):
+            fname = node.get("filename")
+            archive = read(url_to_path(out, (o[folder] + fname + ".lzma")
+                                       .replace("\\", "/").replace(" ", "%20")))
+            check(node.get("sha256") == sha256(source[fname.replace("\\", "/")]),
+                  "sha256 of " + fname)
+            check(node.get("archive_sha256") == sha256(archive), "archive_sha256 of " + fname)
+            check(node.get("archive_size") == str(len(archive)), "archive_size of " + fname)
+    signature = read(os.path.join(files, "release.txt.sig"))
+    check(signature.endswith(b"\n") and len(base64.b64decode(signature, validate=False)) == 64,
+          "signature file: base64 of 64 bytes and a line feed")
+    if shutil.which("openssl"):
+        der = bytes.fromhex("302a300506032b6570032100") + base64.b64decode(public_key)
+        with open(os.path.join(out, "key.der"), "wb") as f:
+            f.write(der)
+        with open(os.path.join(out, "sig.bin"), "wb") as f:
+            f.write(base64.b64decode(signature))
+        r = subprocess.run(["openssl", "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey",
+                            os.path.join(out, "key.der"), "-rawin", "-in",
+                            os.path.join(files, "release.txt"), "-sigfile",
+                            os.path.join(out, "sig.bin")], capture_output=True, text=True)
+        check(r.returncode == 0, "openssl accepts the statement's signature: " + r.stdout + r.stderr)
+        with open(os.path.join(out, "forged.txt"), "wb") as f:
+            f.write(text.replace(b"serial ", b"serial 9"))
+        r = subprocess.run(["openssl", "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey",
+                            os.path.join(out, "key.der"), "-rawin", "-in",
+                            os.path.join(out, "forged.txt"), "-sigfile",
+                            os.path.join(out, "sig.bin")], capture_output=True, text=True)
+        check(r.returncode != 0, "openssl refuses a changed statement")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="publish-test-")
     try:
@@ -139,6 +206,23 @@ def main():
         check(o2["updater_new"].endswith("/_files/Game%20Updater.exe"), o2["updater_new"])
         with open(url_to_path(out2, o2["updater_new"]), "rb") as f:
             check(f.read() == open(updater, "rb").read(), "updater copied byte for byte")
+
+        # Signed: a statement of the exact bytes, serials growing from the earlier output.
+        key = os.path.join(work, "release.key")
+        r = run("keygen", key)
+        check(r.returncode == 0 and r.stdout.startswith("public key: "), "keygen: " + r.stderr)
+        public_key = r.stdout.split()[-1]
+        out4 = os.path.join(work, "out4")
+        for serial in ("1", "2"):
+            r = run("--client", os.path.join(work, "client"), "--patch", os.path.join(work, "patch"),
+                    "--out", out4, "--base-url", BASE, "--preset", "0", "--updater", updater,
+                    "--sign-key", key, "--valid-days", "3")
+            check(r.returncode == 0 and ("signed release %s, valid until" % serial) in r.stdout,
+                  "signed publish %s: %s %s" % (serial, r.stdout, r.stderr))
+        verify_signed(out4, client, patch, updater, public_key)
+        r = run("--client", os.path.join(work, "client"), "--out", out4, "--base-url", BASE,
+                "--sign-key", key, "--serial", "2")
+        check(r.returncode == 2 and "--serial 2" in r.stderr, "a serial that does not grow: " + r.stderr)
 
         # crc subcommand against zlib.
         names = [os.path.join(work, "client", n) for n in ("big.bin", "empty.dat")]

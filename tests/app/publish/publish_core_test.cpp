@@ -199,7 +199,11 @@ TEST(ParseCommandLine, ReadsOptionsAndRejectsBadValues) {
         {"--client", "c", "--out", "o", "--base-url", "http://h", "--critical-version", "a"},
         {"--client", "c", "--out", "o", "--base-url", "http://h", "--jobs"},
         {"--client", "c", "--out", "o", "--base-url", "file:///x"},
-        {"--client", "c", "--out", "o", "--base-url", "http://h", "--sign-key", "k"},
+        {"--client", "c", "--out", "o", "--base-url", "http://h", "--serial", "5"},
+        {"--client", "c", "--out", "o", "--base-url", "http://h", "--sign-key", "k", "--serial",
+         "0"},
+        {"--client", "c", "--out", "o", "--base-url", "http://h", "--sign-key", "k", "--valid-days",
+         "0"},
         {"keygen"},
         {"keygen", "a", "b"},
     };

@@ -1,0 +1,63 @@
+#include "app/publish/release_writer.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/publish/command_line.h"
+#include "app/publish/documents.h"
+#include "app/publish/source_tree.h"
+#include "trust/keys.h"
+
+namespace kestrow::publish {
+namespace fs = std::filesystem;
+
+std::uint64_t EarlierSerial(const fs::path& files_dir) {
+    const fs::path path = files_dir / trust::kStatementFileName;
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        throw UsageError("cannot read the earlier release statement \"" + path.string() + "\"");
+    try {
+        return trust::ParseReleaseStatement(bytes).serial;
+    } catch (const trust::ETrustError& e) {
+        throw UsageError("the earlier release statement \"" + path.string() +
+                         "\" cannot be read (" + e.what() + "); give --serial");
+    }
+}
+
+std::uint64_t NextSerial(std::uint64_t requested, std::uint64_t earlier) {
+    if (requested == 0)
+        return earlier + 1;
+    if (requested <= earlier)
+        throw UsageError("--serial " + std::to_string(requested) +
+                         " is not higher than the earlier release's " + std::to_string(earlier));
+    return requested;
+}
+
+void WriteSignedRelease(const fs::path& files_dir, const trust::ReleaseStatement& statement,
+                        const std::string& secret_key) {
+    std::string text, signature;
+    try {
+        text = trust::FormatReleaseStatement(statement);
+        signature = trust::SignDetached(text, secret_key);
+    } catch (const trust::ETrustError& e) {
+        throw PublishError(std::string("cannot sign the release: ") + e.what());
+    }
+    WriteFileAtomically(files_dir / trust::kSignatureFileName, signature);
+    WriteFileAtomically(files_dir / trust::kStatementFileName, text);
+}
+
+void RemoveSignedRelease(const fs::path& files_dir) {
+    for (const char* name : {trust::kStatementFileName, trust::kSignatureFileName}) {
+        std::error_code ec;
+        fs::remove(files_dir / name, ec);
+        if (ec)
+            throw PublishError("cannot remove \"" + (files_dir / name).string() +
+                               "\": " + ec.message());
+    }
+}
+
+}  // namespace kestrow::publish
