@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/env.h"
 #include "platform/isolated_env.h"
 
 namespace kestrow::platform {
@@ -14,8 +15,12 @@ using test::ScopedEnvVar;
 using Env = std::optional<std::string>;
 
 constexpr char kAscii[] = "ANSI_X3.4-1968";
+constexpr bool kWindows = kPathSeparator == '\\';
 
 TEST(AnsiCodePage, IsTheCharsetOfTheLocaleTheEnvironmentNames) {
+    if (kWindows)
+        GTEST_SKIP() << "POSIX stand-in: the locale names the ANSI code page (Windows: GetACP, "
+                        "tested in win32_platform_tests)";
     struct Case {
         Env lc_all, lc_ctype, lang;
         std::string expected;
@@ -100,6 +105,8 @@ TEST(CodePage, BytesOutsideTheSourceBecomeReplacementCharacters) {
 TEST(CodePage, UnknownCodePagesFailButTheAnsiPairAlwaysConverts) {
     EXPECT_THROW(Utf8ToCodePage("a", "NO-SUCH-SET"), ECodePageError);
     EXPECT_THROW(CodePageToUtf8("a", "NO-SUCH-SET"), ECodePageError);
+    if (kWindows)
+        return;  // the rest is the POSIX stand-in's: the locale names the ANSI code page
     {
         ScopedEnvVar lc_all("LC_ALL", "C");
         EXPECT_EQ(Utf8ToAnsi("Жора"), "????");
