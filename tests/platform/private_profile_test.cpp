@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/env.h"
 #include "platform/isolated_env.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +18,6 @@ using test::ReadFile;
 using test::WriteFile;
 
 constexpr char kDefault[] = "<default>";
-constexpr bool kWindows = kPathSeparator == '\\';
 
 unsigned Mode(const std::string& path) {
     struct stat st {};
@@ -105,10 +103,6 @@ TEST_F(PrivateProfileTest, FilesAreReadByTheirByteOrderMarkElseInTheAnsiCodePage
         {"[A]\nk=\xC6:)", "C", "\uFFFD:)"},
     };
     for (const Case& c : cases) {
-        // POSIX stand-in: the locale names the ANSI code page; Windows has
-        // one of its own (GetACP), whatever LC_ALL says.
-        if (kWindows && std::string(c.locale) != "C")
-            continue;
         test::ScopedEnvVar locale("LC_ALL", c.locale);
         WriteFile(ini_, c.bytes);
         EXPECT_EQ(ReadProfileString("A", "k", kDefault, ini_), c.expected) << c.locale;
@@ -165,9 +159,6 @@ TEST_F(PrivateProfileTest, WritesChangeOneLineAndKeepTheRest) {
 }
 
 TEST_F(PrivateProfileTest, WritesGoInTheAnsiCodePageWithQuestionMarksForTheRest) {
-    if (kWindows)
-        GTEST_SKIP() << "POSIX stand-in: the locale names the ANSI code page (Windows: GetACP, "
-                        "tested in win32_platform_tests)";
     struct Case {
         const char* locale;
         std::string file;
@@ -189,9 +180,6 @@ TEST_F(PrivateProfileTest, WritesGoInTheAnsiCodePageWithQuestionMarksForTheRest)
 }
 
 TEST_F(PrivateProfileTest, WrittenFilesAreTheOwnersAloneAndLinksAreNotFollowed) {
-    if (kWindows)
-        GTEST_SKIP() << "POSIX stand-in: permission bits and symbolic links; a Windows file "
-                        "takes its folder's permissions";
     const ScopedUmask open_umask(0);
     ASSERT_TRUE(WriteProfileStringAnsi("Account", "Account0", "a;pw", ini_));
     EXPECT_EQ(Mode(ini_), 0600u);

@@ -120,8 +120,18 @@ void ReplaceFile(const std::string& from, const std::string& to) {
 }
 
 std::int64_t FreeDiskSpace(const std::string& path) {
+    // GetDiskFreeSpaceExW takes a directory: a file stands for its folder.
+    std::string directory = path;
+    if (FileExists(path)) {
+        directory = ParentDirectory(path);
+        if (directory.empty())
+            directory = CurrentDirectory();
+    } else if (!DirectoryExists(path)) {
+        return -1;
+    }
     ULARGE_INTEGER available{};
-    if (!::GetDiskFreeSpaceExW(win32::Wide(path).c_str(), &available, nullptr, nullptr))
+    if (!::GetDiskFreeSpaceExW(win32::Wide(WithTrailingSeparator(directory)).c_str(), &available,
+                               nullptr, nullptr))
         return -1;
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(available.QuadPart > kMax ? kMax : available.QuadPart);
