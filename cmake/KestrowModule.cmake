@@ -34,12 +34,15 @@ function(kestrow_module name)
   target_link_libraries(kestrow_${name} PUBLIC ${ARG_DEPS} PRIVATE kestrow_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [DEPS ...] [LABELS ...])
+# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [DEPS ...] [LABELS ...]
+#              [RESOURCE_LOCK ...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
+# RESOURCE_LOCK names what its cases must not share with another test running
+# at the same time (CTest runs no two holders of one name together).
 # POSIX_ONLY sources test the POSIX stand-ins (permission bits, signals,
 # rlimits, /proc, iconv) and are left out of the Windows build.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT WIN32)
     list(APPEND ARG_SOURCES ${ARG_POSIX_ONLY})
   endif()
@@ -50,6 +53,9 @@ function(kestrow_test name)
   set(props TIMEOUT 600)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()

@@ -21,6 +21,9 @@ bool CreateDirectoryChain(const std::string& path);
 
 bool FileExists(const std::string& path);  // a regular file (or link to one)
 bool DirectoryExists(const std::string& path);
+// True when both paths name one existing directory, however each is spelt
+// (separators, letter case, links): the same device and file index.
+bool SameDirectory(const std::string& a, const std::string& b);
 
 // Size in bytes, or -1 when the file does not exist or cannot be queried.
 std::int64_t FileSize(const std::string& path);

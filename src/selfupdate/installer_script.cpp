@@ -6,8 +6,17 @@
 namespace kestrow::selfupdate {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+// A path in double quotes as a line of the script: cmd expands %...% even
+// inside quotes, so a "%" in a folder name is written "%%". The other
+// characters cmd treats specially (& ^ ( ) < > |) are literal inside quotes.
+std::string QuotedPath(const std::string& path) {
+    std::string text = "\"";
+    for (char c : path) {
+        if (c == '%')
+            text += '%';
+        text += c;
+    }
+    return text + "\"";
 }
 
 }  // namespace
@@ -20,11 +29,11 @@ std::string RenderInstallerCmd(const std::string& source, const std::string& tar
     text += kEnd;
     text += "Timeout /t 2 /nobreak >nul";
     text += kEnd;
-    text += "move /Y " + Quoted(source) + " " + Quoted(target) + kEnd;
+    text += "move /Y " + QuotedPath(source) + " " + QuotedPath(target) + kEnd;
     text += "Timeout /t 1 /nobreak >nul";
     text += kEnd;
-    text += "start \"\" " + Quoted(target) + kEnd;
-    text += "del " + Quoted(script) + kEnd;
+    text += "start \"\" " + QuotedPath(target) + kEnd;
+    text += "del " + QuotedPath(script) + kEnd;
     return platform::Utf8ToCodePage(text, kInstallerCodePage);
 }
 

@@ -38,6 +38,25 @@ net::HttpSettings DownloadSettings(const SelfUpdateSettings& settings) {
     return http;
 }
 
+// Deletes the downloaded file when it goes out of scope, unless it has been
+// handed over.
+class RemovedUnlessKept {
+  public:
+    explicit RemovedUnlessKept(std::string path) : path_(std::move(path)) {}
+    ~RemovedUnlessKept() { Remove(); }
+    RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+    RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+    void Keep() { path_.clear(); }
+    void Remove() {
+        if (!path_.empty())
+            platform::DeleteFile(path_);
+        path_.clear();
+    }
+
+  private:
+    std::string path_;
+};
+
 }  // namespace
 
 void VersionDownloader::SelfUpdateWorkBegin(std::int64_t max) {
@@ -55,6 +74,16 @@ bool VersionDownloader::SelfUpdate() {
     core::Window().ClearFileProgressBar();
     core::Window().ClearTotalProgressBar();
     totalprogressV = core::kProgressBarFullWidth;
+
+    const InstallerPaths paths = InstallerPathsFor(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile,
+                                                   settings_.game_directory);
+    // The download would take the running launcher's own name before anything
+    // has been checked.
+    if (platform::SameDirectory(fields_.g_DirUSERPROFILE, paths.working_directory)) {
+        log::LogError(kProfileIsGameDirectoryLine + Quoted(paths.working_directory));
+        Refuse();
+        return false;
+    }
 
     std::string buffer;
     http = std::make_unique<net::HttpClient>(DownloadSettings(settings_));
@@ -80,42 +109,50 @@ bool VersionDownloader::SelfUpdate() {
         Refuse();
         return false;
     }
+    http.reset();
 
-    const InstallerPaths paths = InstallerPathsFor(fields_.g_DirUSERPROFILE, fields_.g_NameExeFile,
-                                                   settings_.game_directory);
+    // The signature is checked in memory, before the bytes reach the disk or
+    // are read as an executable.
+    if (!settings_.public_key.empty()) {
+        if (std::optional<std::string> reason =
+                CheckUpdateSignature(buffer, fields_.g_UpdaterSignature, settings_.public_key)) {
+            log::LogError(kSignatureRefusedLine + Quoted(*reason));
+            Refuse();
+            return false;
+        }
+    }
+
     const std::string& target = paths.source;
+    // From here until the script has been started the file is ours to remove,
+    // whatever ends the way there.
+    RemovedUnlessKept download(target);
     platform::WriteWholeFile(target, buffer);
+    std::string().swap(buffer);
     const std::string version = shell::GetVersionEXE(target);
     log::LogInfo("Self-update downloaded file validation: file=" + Quoted(target) +
                  ", downloaded_version=" + Quoted(version) +
                  ", expected_version=" + Quoted(fields_.g_Version));
 
     std::optional<std::string> refusal;
+    std::string unscriptable;
+    std::optional<ScriptPaths> script_paths;
     if (VersionsDiffer(version, fields_.g_Version)) {
         refusal = kVersionMismatchLine;
-    } else if (!settings_.public_key.empty()) {
-        if (std::optional<std::string> reason =
-                CheckUpdateSignature(buffer, fields_.g_UpdaterSignature, settings_.public_key))
-            refusal = kSignatureRefusedLine + Quoted(*reason);
-    }
-    std::string().swap(buffer);
-
-    std::string unscriptable;
-    const std::optional<ScriptPaths> script_paths =
-        refusal ? std::nullopt : ScriptPathsFor(paths, unscriptable);
-    if (!refusal && !script_paths)
+    } else if (!(script_paths = ScriptPathsFor(paths, unscriptable))) {
         refusal = kUnscriptablePathLine + Quoted(unscriptable);
+    }
     if (refusal) {
         log::LogError(*refusal);
-        platform::DeleteFile(target);
-        http.reset();
+        download.Remove();
         Refuse();
         return false;
     }
 
     core::Window().AddTotalProgressWidth(static_cast<float>(totalprogressV));
-    http.reset();
-    core::Window().RunOnWindowThread([&] { RunSelfUpdateInstaller(paths, *script_paths); });
+    core::Window().RunOnWindowThread([&] {
+        RunSelfUpdateInstaller(paths, *script_paths);
+        download.Keep();
+    });
     return true;
 }
 

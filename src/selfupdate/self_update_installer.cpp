@@ -53,6 +53,11 @@ std::optional<ScriptPaths> ScriptPathsFor(const InstallerPaths& paths, std::stri
         }
         p.named = *named;
     }
+    // The command line that starts the script names it too.
+    if (!platform::ScriptCommandLine(paths.script)) {
+        unscriptable = paths.script;
+        return std::nullopt;
+    }
     return out;
 }
 

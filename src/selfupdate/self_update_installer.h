@@ -25,7 +25,8 @@ struct ScriptPaths {
     std::string source, target, script;
 };
 // nullopt, with the first path it cannot name in unscriptable, when the
-// script could only name files that do not exist.
+// script could only name files that do not exist, or no command line can
+// start it (see platform::ScriptCommandLine).
 std::optional<ScriptPaths> ScriptPathsFor(const InstallerPaths& paths, std::string& unscriptable);
 
 // Clears the read-only attribute of the old executable, shows status 13,

@@ -9,12 +9,16 @@ inline constexpr char kClientFolderMissingLine[] =
     "Auto full-client update suppressed; use Update Client button for full verification.";
 inline constexpr char kVersionMismatchLine[] =
     "Self-update aborted: downloaded updater version does not match XML version";
-// Our own: an update whose signature does not hold, and paths a cmd script
-// cannot name.
+// Our own: an update whose signature does not hold, paths a cmd script
+// cannot name, and a profile folder the download would overwrite the running
+// launcher in.
 inline constexpr char kSignatureRefusedLine[] =
     "Self-update aborted: downloaded updater signature is not valid: reason=";
 inline constexpr char kUnscriptablePathLine[] =
     "Self-update aborted: the installer script cannot name the path: path=";
+
+inline constexpr char kProfileIsGameDirectoryLine[] =
+    "Self-update aborted: the profile folder is the game directory: folder=";
 
 // Names the hand-over uses in the profile folder.
 inline constexpr char kInstallerCmdName[] = "Installer.cmd";

@@ -6,11 +6,9 @@
 #include <cmath>
 
 #include "shell/links.h"
+#include "ui/changelog/tform3.h"
 #include "ui/skin_message_box.h"
 #include "ui/tform1.h"
-#ifdef KESTROW_HAVE_CHANGELOG_WINDOW
-#include "ui/changelog/tform3.h"
-#endif
 
 namespace kestrow::ui {
 
@@ -58,14 +56,12 @@ void TForm1::OpenOther(const std::string& s) {
 }
 
 void TForm1::ShowChangeLog() {
-#ifdef KESTROW_HAVE_CHANGELOG_WINDOW
     // Made once, owned by no window, and reused.
     if (!change_log_)
         change_log_ = std::make_unique<TForm3>();
     change_log_->move(x() + 150, y());
     KeepOnWorkArea(*change_log_);
     change_log_->exec();
-#endif
 }
 
 void TForm1::CreateAutoLoginWindow() {

@@ -7,7 +7,7 @@
 
 #include "core/launcher_state.h"
 #include "core/null_window_port.h"
-#include "core/recording_window_port.h"
+#include "support/recording_window_port.h"
 #include "core/status_texts.h"
 
 namespace kestrow::core {

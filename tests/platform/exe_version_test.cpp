@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/exe_version.h"
 #include "platform/exe_version_reader.h"
 #include "support/temp_dir.h"
@@ -230,14 +231,17 @@ TEST(GetFileVersion, FilesWithoutRecord) {
 
 TEST(GetFileVersion, OwnExecutableCarriesProjectVersion) {
     VsFixedFileInfo info{};
-    ASSERT_TRUE(GetFileVersion("/proc/self/exe", info));
+    ASSERT_TRUE(GetFileVersion(ExecutablePath(), info));
     EXPECT_EQ(FormatVersion(info.dwProductVersionMS, info.dwProductVersionLS),
               KESTROW_PROJECT_VERSION);
     EXPECT_EQ(FormatVersion(info.dwFileVersionMS, info.dwFileVersionLS), KESTROW_PROJECT_VERSION);
 }
 
 TEST(GetFileVersion, DamagedElfImagesNeverCrash) {
-    std::string self = test::ReadFile("/proc/self/exe");
+    if (kPathSeparator == '\\')
+        GTEST_SKIP() << "POSIX stand-in: the version record of an ELF program; Windows "
+                        "programs are PE images";
+    std::string self = test::ReadFile(ExecutablePath());
     VsFixedFileInfo info{};
     {
         MemorySource whole(self);

@@ -15,7 +15,12 @@ namespace {
 
 using test::ScopedEnv;
 
+constexpr bool kWindows = kPathSeparator == '\\';
+
 TEST(PlatformEnv, PerUserFoldersFollowTheVariablesThenTheFallbacks) {
+    if (kWindows)
+        GTEST_SKIP() << "POSIX stand-in: HOME and the XDG variables; Windows asks the shell "
+                        "(tested in win32_platform_tests)";
     ScopedEnv home("HOME", "/home/player");
     {
         ScopedEnv a("LOCALAPPDATA", "/la/"), b("XDG_DATA_HOME", "/xdg");
@@ -89,8 +94,10 @@ TEST(PlatformFiles, FreeDiskSpaceOfExistingPathsOnly) {
 }
 
 TEST(PlatformFiles, GameNamesBecomeHostPaths) {
-    EXPECT_EQ(GameToHostPath("system\\l2.exe"), "system/l2.exe");
-    EXPECT_EQ(GameToHostPath("maps\\sub dir\\a.unr"), "maps/sub dir/a.unr");
+    // Windows keeps the game's backslashes.
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(GameToHostPath("system\\l2.exe"), "system" + sep + "l2.exe");
+    EXPECT_EQ(GameToHostPath("maps\\sub dir\\a.unr"), "maps" + sep + "sub dir" + sep + "a.unr");
     EXPECT_EQ(GameToHostPath("plain.txt"), "plain.txt");
     EXPECT_EQ(ParentDirectory("/x/y/z.txt"), "/x/y");
     EXPECT_EQ(ParentDirectory("z.txt"), "");
@@ -104,7 +111,10 @@ TEST(PlatformFileStream, OpenErrorsCarryTheirClassAndTheSystemText) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.ClassName(), "EFOpenError");
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        // strerror's text; Windows (and Wine) word theirs differently.
+        if (!kWindows) {
+            EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        }
     }
     try {
         FileStream s(dir.File("no/dir/x"), OpenMode::Create, ShareMode::Exclusive);

@@ -3,6 +3,7 @@
 // working directory and its argv.
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,12 +25,21 @@ struct ProcessRecord {
 // place whole) when it has run. Removed once read, so the next can follow.
 inline std::optional<ProcessRecord> AwaitProcessRecord(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(path)) {
+    std::string raw;
+    for (;;) {
+        // Under Wine the renaming process still holds the file for a moment
+        // after it has appeared under its name: an open may fail then.
+        try {
+            if (std::filesystem::exists(path)) {
+                raw = ReadFile(path);
+                break;
+            }
+        } catch (const std::exception&) {
+        }
         if (std::chrono::steady_clock::now() > deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const std::string raw = ReadFile(path);
     std::filesystem::remove(path);
     std::vector<std::string> fields;
     std::size_t start = 0;

@@ -24,6 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
+// A child left running is ended here by SIGTERM; SIGKILL follows only after
+// this long, so a slow machine never turns its status into SIGKILL's.
+constexpr int kStopGraceMs = 60000;
+
 TEST(SplitWindowsCommandLine, AsCommandLineToArgvW) {
     struct Case {
         const char* line;
@@ -190,9 +194,26 @@ TEST(KillProcessesByName, EndsEveryProcessOfThatFileNameAndNoOther) {
     EXPECT_EQ(KillProcessesByName(""), 0);
     // The others are still there to be ended by SIGTERM here.
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const int status = cases[i].ends ? children[i]->Wait() : children[i]->Stop();
+        const int status = cases[i].ends ? children[i]->Wait() : children[i]->Stop(kStopGraceMs);
         EXPECT_EQ(status, cases[i].ends ? 128 + SIGKILL : 128 + SIGTERM) << cases[i].file;
     }
+}
+
+// The process table changes while it is read: a process that ends between
+// being listed and being read is skipped, never an error (ending the clients
+// happens on a desktop where processes come and go all the time).
+TEST(KillProcessesByName, ProcessesEndingDuringTheScanAreSkipped) {
+    std::vector<std::jthread> churn;  // stopped and joined however the test ends
+    for (int i = 0; i < 4; ++i) {
+        churn.emplace_back([](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                test::ChildProcess p("/bin/true", {});
+                p.Wait();
+            }
+        });
+    }
+    for (int i = 0; i < 500; ++i)
+        ASSERT_NO_THROW(KillProcessesByName("no-such-client.exe")) << "scan " << i;
 }
 
 }  // namespace

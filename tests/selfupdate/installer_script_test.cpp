@@ -31,5 +31,19 @@ TEST(RenderInstallerCmd, SixLinesInCodePage866) {
               std::string::npos);
 }
 
+// cmd expands %...% inside quotes too: "100%" and "%PATH%" in folder names
+// are written "100%%" and "%%PATH%%"; & ^ ( ) and blanks stay as they are
+// inside the quotes.
+TEST(RenderInstallerCmd, PercentSignsAreDoubled) {
+    EXPECT_EQ(RenderInstallerCmd("C:\\Users\\a%PATH%b\\L.exe", "D:\\Games 100% & (^x)\\L.exe",
+                                 "C:\\Users\\a%PATH%b\\Installer.cmd"),
+              "@echo off\r\n"
+              "Timeout /t 2 /nobreak >nul\r\n"
+              "move /Y \"C:\\Users\\a%%PATH%%b\\L.exe\" \"D:\\Games 100%% & (^x)\\L.exe\"\r\n"
+              "Timeout /t 1 /nobreak >nul\r\n"
+              "start \"\" \"D:\\Games 100%% & (^x)\\L.exe\"\r\n"
+              "del \"C:\\Users\\a%%PATH%%b\\Installer.cmd\"\r\n");
+}
+
 }  // namespace
 }  // namespace kestrow::selfupdate

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/launcher_state.h"
-#include "core/recording_window_port.h"
 #include "core/status_texts.h"
 #include "core/window_port.h"
 #include "platform/env.h"
@@ -21,6 +21,7 @@
 #include "selfupdate/version_downloader.h"
 #include "shell/exe_version.h"
 #include "support/fault_server.h"
+#include "support/recording_window_port.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/version_stamp.h"
@@ -232,6 +233,64 @@ TEST_F(SelfUpdateTest, AFailureAfterTheDownloadUnlocksTheWindow) {
     EXPECT_FALSE(window.Closed());
 }
 
+// A window that goes away just before the hand-over.
+class WindowGoneBeforeTheHandOver : public core::RecordingWindowPort {
+  public:
+    void AddTotalProgressWidth(float) override { throw std::runtime_error("window gone"); }
+};
+
+// Once the download is on disk, whatever ends the way to the hand-over takes
+// it away again: nothing is left in the profile folder, the old launcher stays.
+TEST_F(SelfUpdateTest, AFailureBeforeTheHandOverLeavesNothingBehind) {
+    server.On(kRequestedPath, FaultReply::Ok(NewLauncher()));
+    test::WriteFile(OldLauncher(), "old launcher");
+    struct Case {
+        const char* name;
+        bool window_gone;
+        bool script_blocked;  // a folder where Installer.cmd is to be written
+    };
+    const Case cases[] = {{"the window is gone", true, false},
+                          {"the script cannot be written", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::RecordingWindowPort recorder;
+        WindowGoneBeforeTheHandOver gone;
+        core::ScopedWindow scoped(c.window_gone ? gone : recorder);
+        const std::string blocker = platform::JoinPath(profile, "Installer.cmd");
+        if (c.script_blocked)
+            fs::create_directories(test::Utf8Path(blocker));
+        Run();
+        const core::RecordingWindowPort& window_seen = c.window_gone ? gone : recorder;
+        EXPECT_FALSE(window_seen.Closed());
+        EXPECT_EQ(window_seen.StatusLine(), Status(11));
+        EXPECT_TRUE(state_->canUpdate);
+        EXPECT_FALSE(fs::exists(test::Utf8Path(Downloaded()))) << "left in the profile folder";
+        EXPECT_TRUE(test::ReadFile(OldLauncher()) == "old launcher") << "the launcher was replaced";
+        fs::remove(test::Utf8Path(blocker));
+    }
+}
+
+// A profile folder that is the game directory: the download would take the
+// running launcher's own name. Refused before anything is fetched.
+TEST_F(SelfUpdateTest, AProfileFolderThatIsTheGameDirectoryIsRefused) {
+    server.On(kRequestedPath, FaultReply::Ok(NewLauncher()));
+    test::WriteFile(OldLauncher(), "old launcher");
+    for (const std::string& spelling : {game, game + platform::kPathSeparator}) {
+        SCOPED_TRACE(spelling);
+        core::RecordingWindowPort recorder;
+        core::ScopedWindow scoped(recorder);
+        state_->g_DirUSERPROFILE = spelling;
+        Run();
+        EXPECT_EQ(UpdaterRequests(), 0);
+        EXPECT_FALSE(recorder.Closed());
+        EXPECT_EQ(recorder.StatusTexts(), (std::vector<std::string>{Status(12), Status(11)}));
+        EXPECT_FALSE(recorder.Locked());
+        EXPECT_TRUE(state_->canUpdate);
+        EXPECT_TRUE(test::ReadFile(OldLauncher()) == "old launcher") << "the launcher was replaced";
+        EXPECT_FALSE(fs::exists(test::Utf8Path(platform::JoinPath(game, "Installer.cmd"))));
+    }
+}
+
 // A validated download is handed over: Installer.cmd is written, the window
 // closes, and the script moves the new executable over the old one in the
 // game directory and starts it there; nothing is left in the profile folder.
@@ -250,6 +309,11 @@ TEST_F(SelfUpdateTest, AValidatedDownloadReplacesTheLauncherAndStartsIt) {
         {"spaces, quotes and Cyrillic", "Профиль игрока 'a'",
          kWindowsNames ? "Игра (b) $HOME `x`" : "Игра \"b\" $HOME `x`", true, true, false},
         {"no announced length, signed", "p2", "g2", false, false, true},
+        // cmd expands %...% inside quotes and splits an unquoted line at & ( ).
+        {"percent, ampersand, caret and brackets, with blanks", "Профиль 100% & ^(1)",
+         "Games 100% & ^(2)", false, true, false},
+        {"percent, ampersand, caret and brackets, no blanks", "p&q^(3)100%", "g&h^(4)100%", false,
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

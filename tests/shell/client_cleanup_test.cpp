@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/recording_window_port.h"
+#include "support/recording_window_port.h"
 #include "core/window_port.h"
 #include "shell/client_cleanup.h"
 #include "support/temp_dir.h"

@@ -16,6 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A client left running is ended here by SIGTERM; SIGKILL follows only after
+// this long, so a slow machine never turns its status into SIGKILL's.
+constexpr int kStopGraceMs = 60000;
+
 TEST(KillGameProcesses, EndsBothClientNamesInAnyCaseThenWaitsASecond) {
     kestrow::test::IsolatedUser user;
     struct Case {
@@ -37,7 +41,7 @@ TEST(KillGameProcesses, EndsBothClientNamesInAnyCaseThenWaitsASecond) {
     KillGameProcesses([&](std::chrono::milliseconds ms) { slept.push_back(ms); });
     EXPECT_EQ(slept, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)});
     for (std::size_t i = 0; i < clients.size(); ++i) {
-        const int status = cases[i].ends ? clients[i]->Wait() : clients[i]->Stop();
+        const int status = cases[i].ends ? clients[i]->Wait() : clients[i]->Stop(kStopGraceMs);
         EXPECT_EQ(status, cases[i].ends ? 128 + SIGKILL : 128 + SIGTERM) << cases[i].file;
     }
 }

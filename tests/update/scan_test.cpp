@@ -12,7 +12,7 @@
 
 #include "archive/crc32.h"
 #include "core/launcher_state.h"
-#include "core/recording_window_port.h"
+#include "support/recording_window_port.h"
 #include "platform/files.h"
 #include "support/fault_server.h"
 #include "support/temp_dir.h"

@@ -73,6 +73,10 @@ bool StartReplacementScript(const ReplacementScript& script) {
     return posix::SpawnDetached(request);
 }
 
+std::optional<std::string> ScriptCommandLine(const std::string& path) {
+    return path;
+}
+
 std::optional<std::string> CmdScriptPath(const std::string& path) {
     return path;
 }

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <limits>
+#include <optional>
+#include <tuple>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -16,6 +18,22 @@ namespace {
 
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return ::GetFileAttributesExW(win32::Wide(path).c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+// The volume and file index of an existing directory.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> DirectoryIdentity(const std::string& path) {
+    const HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) != 0 &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 }  // namespace
@@ -45,6 +63,11 @@ bool CreateDirectoryChain(const std::string& path) {
 bool FileExists(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     return Attributes(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+    const auto ia = DirectoryIdentity(a);
+    return ia && ia == DirectoryIdentity(b);
 }
 
 bool DirectoryExists(const std::string& path) {
@@ -97,8 +120,18 @@ void ReplaceFile(const std::string& from, const std::string& to) {
 }
 
 std::int64_t FreeDiskSpace(const std::string& path) {
+    // GetDiskFreeSpaceExW takes a directory: a file stands for its folder.
+    std::string directory = path;
+    if (FileExists(path)) {
+        directory = ParentDirectory(path);
+        if (directory.empty())
+            directory = CurrentDirectory();
+    } else if (!DirectoryExists(path)) {
+        return -1;
+    }
     ULARGE_INTEGER available{};
-    if (!::GetDiskFreeSpaceExW(win32::Wide(path).c_str(), &available, nullptr, nullptr))
+    if (!::GetDiskFreeSpaceExW(win32::Wide(WithTrailingSeparator(directory)).c_str(), &available,
+                               nullptr, nullptr))
         return -1;
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(available.QuadPart > kMax ? kMax : available.QuadPart);

@@ -29,16 +29,29 @@ bool Holds(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> ScriptCommandLine(const std::string& path) {
+    const std::size_t percent = path.find('%');
+    if (percent != std::string::npos && path.find('%', percent + 1) != std::string::npos)
+        return std::nullopt;
+    // Unquoted, cmd would split at & , ; = and ( ), and drop a ^.
+    if (path.find_first_of("&^(),;=%") == std::string::npos)
+        return path;
+    return "\"" + path + "\"";
+}
+
 bool StartReplacementScript(const ReplacementScript& script) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION started{};
-    // The script's own path, unquoted, is the whole command line. It runs in
-    // the folder the new launcher starts in (the launcher's own: the game
-    // directory), which its "start" passes on.
-    std::wstring line = win32::Wide(script.cmd_path);
+    // The script's own path is the whole command line. It runs in the folder
+    // the new launcher starts in (the launcher's own: the game directory),
+    // which its "start" passes on.
+    const std::optional<std::string> command_line = ScriptCommandLine(script.cmd_path);
+    if (!command_line)
+        return false;
+    std::wstring line = win32::Wide(*command_line);
     const std::wstring directory = win32::Wide(script.working_directory);
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS,
                           nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,

@@ -96,10 +96,6 @@ class TForm4 : public QWidget {
     // The client of the selected variant started with the account; the
     // message "Невозможно найти: " + its relative path when that fails.
     void StartAccount(const std::string& account, const std::string& password);
-    // The command line with the log-in arguments and the options of the check
-    // boxes, started in the client's folder; true when the process was created.
-    bool OpenExeFiles(const std::string& sFileName, const std::string& account,
-                      const std::string& password);
     void AnimateButton(SkinImage* img, float val) { ui::AnimateButton(img, val); }
     // Turns Timer1 on; one that runs already keeps its count.
     void StartButtonTimer();

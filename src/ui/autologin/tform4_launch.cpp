@@ -54,12 +54,6 @@ void TForm4::StartAccount(const std::string& account, const std::string& passwor
         show_message_(this, QString::fromStdString(message));
 }
 
-bool TForm4::OpenExeFiles(const std::string& sFileName, const std::string& account,
-                          const std::string& password) {
-    return autologin::OpenExeFiles(sFileName, account, password,
-                                   {cbLobby->isChecked(), cbWorld->isChecked()});
-}
-
 void TForm4::StartButtonTimer() {
     if (!Timer1->isActive())
         Timer1->start();

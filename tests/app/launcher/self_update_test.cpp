@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/publish/command_line.h"
@@ -35,11 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::WaitFor;
 
-// The key pair of the test build kestrow-launcher-signed-test (its public
-// half is built into that program); used nowhere else.
+// The secret half of the test build kestrow-launcher-signed-test's key pair
+// (its public half is built into that program, see CMakeLists.txt); used
+// nowhere else.
 constexpr char kTestSecretKey[] =
     "ggZO6bcXtu/ypzaMyzwGQ7XW7gyC9Ayyl4ONq3KsFkEDHIDRVt6eCRilBwRGV+YJeVNsVLPCREB/YuheLM8EAw==";
-constexpr char kTestPublicKey[] = "AxyA0VbengkYpQcERlfmCXlTbFSzwkRAf2LoXizPBAM=";
 
 constexpr char kOldVersion[] = "1.0.1.7";
 constexpr char kNewVersion[] = "1.0.9.0";
@@ -119,6 +118,7 @@ class LauncherSelfUpdate : public ::testing::Test {
         const std::string command =
             "cd " + quoted(game) + " && QT_QPA_PLATFORM=offscreen USERPROFILE=" + quoted(profile) +
             " XDG_CONFIG_HOME=" + quoted(dir.File("config")) +
+            " XDG_DATA_HOME=" + quoted(dir.File("data")) +
             " XDG_RUNTIME_DIR=" + quoted(dir.File("runtime")) +
             " KESTROW_OPTIONS_URL=" + quoted(options) +
             " KESTROW_OPTIONS_FALLBACK_URL=" + quoted(options) +
@@ -136,6 +136,20 @@ class LauncherSelfUpdate : public ::testing::Test {
     int UpdaterRequests() const { return Requests("/_files/kestrow%20launcher"); }
     int OptionsRequests() const { return Requests("/_files/options.xml"); }
     std::string Log() const { return test::ReadFile(dir.File("stderr.txt")); }
+    // What the launchers have logged (both write the same daily file).
+    std::string AppLog() const {
+        std::string text;
+        const std::string logs = dir.File("data/Kestrow/Updater/logs");
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(logs, ec))
+            text += test::ReadFile(e.path().string());
+        return text;
+    }
+    // True once the log holds line after the first `after` characters.
+    bool Logged(const std::string& line, std::size_t after = 0) const {
+        const std::string text = AppLog();
+        return text.size() > after && text.find(line, after) != std::string::npos;
+    }
 
     test::TempDir dir;
     test::FaultServer server;
@@ -155,9 +169,9 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         const char* game;
     };
     const Case cases[] = {
-        {"newer launcher, paths with spaces and Cyrillic", KESTROW_LAUNCHER_PATH, Signature::None,
-         nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'"},
-        {"wrong version served", KESTROW_LAUNCHER_PATH, Signature::None, "1.0.8.0", false,
+        {"newer launcher, paths with spaces and Cyrillic", KESTROW_LOGGING_LAUNCHER_PATH,
+         Signature::None, nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'"},
+        {"wrong version served", KESTROW_LOGGING_LAUNCHER_PATH, Signature::None, "1.0.8.0", false,
          "profile", "game"},
         {"signed build, valid signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Valid, nullptr,
          true, "profile", "game"},
@@ -176,6 +190,7 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         }
         const int options_before = OptionsRequests();
         const int updater_before = UpdaterRequests();
+        const std::size_t log_before = AppLog().size();
         test::ChildProcess old = Start(c.program, dir.File(std::string(c.name) + "/" + c.profile),
                                        dir.File(std::string(c.name) + "/" + c.game));
         ASSERT_TRUE(
@@ -183,10 +198,14 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             << Log();
 
         if (!c.replaced) {
-            // The refused file is gone, and the old launcher goes on.
-            std::this_thread::sleep_for(std::chrono::seconds(4));
+            // The refusal is logged, the refused file is gone, and the old
+            // launcher goes on.
+            ASSERT_TRUE(WaitFor([&] { return Logged("[ERROR] Self-update aborted: ", log_before); },
+                                std::chrono::seconds(60)))
+                << AppLog();
+            EXPECT_TRUE(WaitFor([&] { return fs::is_empty(profile); }, std::chrono::seconds(30)))
+                << "left in the profile folder";
             EXPECT_TRUE(old.Running()) << Log();
-            EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
             EXPECT_TRUE(test::ReadFile(target_) == old_bytes_) << "the launcher was replaced";
             EXPECT_EQ(old.Stop(), 0) << Log();
             continue;
@@ -203,7 +222,19 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         std::vector<int> running;
         ASSERT_TRUE(WaitFor([&] { return !(running = ProcessesRunning(target_)).empty(); },
                             std::chrono::seconds(10)));
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The new launcher's check finds it current: its last step, the client
+        // folder check (the folders are missing here), follows that line.
+        const std::string current_line = std::string("Self-update version check: current=\"") +
+                                         kNewVersion + "\", remote=\"" + kNewVersion + "\"";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::string text = AppLog();
+                const std::size_t check = text.find(current_line, log_before);
+                return check != std::string::npos &&
+                       text.find("Auto full-client update suppressed", check) != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << AppLog();
         EXPECT_EQ(UpdaterRequests(), updater_before + 1) << "the new launcher updated itself again";
         EXPECT_EQ(ProcessesRunning(target_), running) << "the new launcher did not stay";
         EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";

@@ -252,6 +252,31 @@ TEST_F(CreateProcessTest, ReplacementScriptRunsHiddenAtIdlePriority) {
     EXPECT_NE(from_script->command_line.find("from-script"), std::string::npos);
 }
 
+// The script's path is the whole command line, and cmd reads it: unquoted it
+// splits at & , ; = ( ) and drops a ^ (blanks alone are fine), so such a path
+// goes in quotes; a "%" pair would be expanded, quoted or not, so that path is
+// refused.
+TEST_F(CreateProcessTest, ReplacementScriptsRunFromFoldersWithCmdsSpecialCharacters) {
+    const char* const runs[] = {"plain", "a b",  "100%",    "a&b",
+                                "a^b",   "a(b)", "a,b;c=d", "P 100% & ^(1)"};
+    for (const char* folder : runs) {
+        SCOPED_TRACE(folder);
+        const std::string path = dir.File(folder) + "\\Installer.cmd";
+        ASSERT_TRUE(CreateDirectoryChain(dir.File(folder)));
+        std::ofstream(fs::u8path(path), std::ios::binary)
+            << "@echo off\r\n\"" << Client() << "\" record from-script\r\n";
+        ASSERT_TRUE(StartReplacementScript({path, "", "", ""}));
+        const std::optional<StartRecord> r = AwaitRecord(record);
+        ASSERT_TRUE(r) << "the script did not run";
+        EXPECT_NE(r->command_line.find("from-script"), std::string::npos);
+    }
+    EXPECT_EQ(ScriptCommandLine("C:\\Users\\a b\\Installer.cmd"), "C:\\Users\\a b\\Installer.cmd");
+    EXPECT_EQ(ScriptCommandLine("C:\\Users\\a&b\\Installer.cmd"),
+              "\"C:\\Users\\a&b\\Installer.cmd\"");
+    EXPECT_FALSE(ScriptCommandLine("C:\\Users\\a%PATH%b\\Installer.cmd"));
+    EXPECT_FALSE(StartReplacementScript({dir.File("%PATH%") + "\\Installer.cmd", "", "", ""}));
+}
+
 TEST(KillProcessesByName, EndsEveryProcessOfThatNameAndNoOther) {
     test::TempDir dir;
     const std::string victim = dir.File("L2.bin");

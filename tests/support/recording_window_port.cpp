@@ -1,4 +1,4 @@
-#include "core/recording_window_port.h"
+#include "support/recording_window_port.h"
 
 #include <charconv>
 #include <utility>

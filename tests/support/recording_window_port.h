@@ -13,7 +13,7 @@
 
 namespace kestrow::core {
 
-class RecordingWindowPort final : public WindowPort {
+class RecordingWindowPort : public WindowPort {
   public:
     void LockUpdateControls() override;
     void UnlockUpdateControls() override;
