@@ -16,6 +16,7 @@
 namespace kestrow::update {
 
 class ThreadForDownLoad;
+class TRunState;
 
 class TDownloadWorker {
   public:
@@ -35,7 +36,6 @@ class TDownloadWorker {
   private:
     void Execute();
     void CreateWorkerHttp();
-    bool TakeNextItem(std::string& item, std::int32_t& index);
     void DownloadItem(const std::string& item, std::int32_t index);
     void SetWorkerStatus(const std::string& text);
     void SetWorkerProgress(std::int64_t max, std::int64_t position);
@@ -43,7 +43,8 @@ class TDownloadWorker {
     void WorkerWork(std::int64_t count);
     void WorkerWorkEnd();
 
-    ThreadForDownLoad& FOwner;
+    ThreadForDownLoad& FOwner;  // the run's services: settings, log, window calls
+    TRunState& FState;          // the shared state, reached only through its operations
     const std::int32_t FWorkerId;
     std::unique_ptr<net::HttpClient> FHTTP;
     std::atomic<bool> terminated_{false};

@@ -119,14 +119,14 @@ void TExtractWorker::Execute() {
                                                : line->substr(first + 1, second - first - 1);
                 const std::int64_t expected =
                     second == std::string::npos ? -1 : ParseSizeText(line->substr(second + 1));
-                const std::int32_t dequeued = ++FOwner.PipelineDequeuedCount;
+                const std::int32_t dequeued = FOwner.State().ReportDequeued();
                 FOwner.WriteLog(LogLevel::Info,
                                 "Extract dequeue: file=" + Quoted(archive) +
                                     ", target=" + Quoted(target) +
                                     ", pending_after_dequeue=" + std::to_string(PendingCount()) +
                                     ", dequeued_count=" + std::to_string(dequeued));
                 FOwner.ExtractArchive(archive, target, expected);
-                ++FOwner.PipelineCompletedCount;
+                FOwner.State().ReportExtracted();
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
                 failed_here = true;
