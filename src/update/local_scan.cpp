@@ -104,7 +104,6 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
     }
     ShowRunStatus();
 
-    core::LauncherState& state = core::Launcher();
     const auto loop_start = Clock::now();
 
     // Existence, size and CRC are read ahead on helper threads; every decision
@@ -125,72 +124,68 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
         if (Terminated()) {
             continue;
         }
-        const std::string_view name = lines[i].file_name;
-        const std::string_view crc = lines[i].crc;
-        const std::string_view kind = lines[i].kind;
-        const std::string_view size_text = lines[i].size.value_or(std::string_view());
-        const std::string& full_path = jobs[i].host_path;
-        const std::int64_t expected = jobs[i].expected_size;
-        const auto queue = [&](QueueReason reason) {
-            ListWithUpdate.push_back(UpdateItem(name, kind, size_text));
-            ListWithUpdateReasons.push_back(reason);
-        };
-        const ProbeResult& probed = probe.Wait(i);
-
-        if (!probed.exists) {
-            ++summary.missing_files;
-            queue(QueueReason::Missing);
-            StepTotalProgress();
-            continue;
-        }
-
-        if (expected >= 0) {
-            ++summary.size_checked;
-            if (probed.local_size != expected) {
-                ++summary.size_mismatch;
-                ++summary.crc_skipped_by_size;
-                queue(QueueReason::Size);
-                StepTotalProgress();
-                continue;
-            }
-        }
-
-        ++summary.crc_checked;
-        if (probed.error) {
-            // Like a size that cannot be read: downloaded, and if the file
-            // cannot be replaced either, the extraction names it.
-            WriteLog(LogLevel::Warn, "File cannot be read, queued for download: file=\"" +
-                                         std::string(name) + "\", reason=\"" +
-                                         platform::ExceptionText(probed.error) + "\"");
-            queue(QueueReason::Unreadable);
-            StepTotalProgress();
-            continue;
-        }
-        if (probed.crc != crc) {
-            ++summary.crc_mismatch;
-            const bool read_only = platform::IsReadOnly(full_path);
-            if (name.starts_with(kSystemFolderPrefix) && read_only) {
-                if (!compare_only_) {
-                    platform::SetNormalAttributes(full_path);  // a failure here is not examined
-                }
-                queue(QueueReason::ReadOnlyRule);
-            } else if (read_only) {
-                ++state.g_nFilesOnlyRead;
-                ++summary.readonly_files;
-            } else {
-                queue(QueueReason::Checksum);
-            }
-        }
-        summary.crc_total_ms += probed.crc_ms;
-        if (probed.crc_ms > summary.slowest_crc_ms) {
-            summary.slowest_crc_ms = probed.crc_ms;
-            summary.slowest_crc_file = std::string(name);
+        const CatalogueFields& fields = lines[i];
+        if (const auto reason =
+                CompareEntry(fields.file_name, fields.crc, jobs[i], probe.Wait(i), summary)) {
+            ListWithUpdate.push_back(UpdateItem(fields.file_name, fields.kind,
+                                                fields.size.value_or(std::string_view())));
+            ListWithUpdateReasons.push_back(*reason);
         }
         StepTotalProgress();
     }
     summary.file_check_ms = MsSince(loop_start);
     summary.list_files = static_cast<std::int64_t>(ListFiles.size());
     summary.queued_files = static_cast<std::int64_t>(ListWithUpdate.size());
+}
+
+std::optional<QueueReason> ThreadForDownLoad::CompareEntry(std::string_view name,
+                                                           std::string_view crc,
+                                                           const ProbeJob& job,
+                                                           const ProbeResult& probed,
+                                                           ScanSummary& summary) {
+    if (!probed.exists) {
+        ++summary.missing_files;
+        return QueueReason::Missing;
+    }
+    if (job.expected_size >= 0) {
+        ++summary.size_checked;
+        if (probed.local_size != job.expected_size) {
+            // Queued without reading it, read-only or not.
+            ++summary.size_mismatch;
+            ++summary.crc_skipped_by_size;
+            return QueueReason::Size;
+        }
+    }
+    ++summary.crc_checked;
+    if (probed.error) {
+        // Like a size that cannot be read: downloaded, and if the file
+        // cannot be replaced either, the extraction names it.
+        WriteLog(LogLevel::Warn, "File cannot be read, queued for download: file=\"" +
+                                     std::string(name) + "\", reason=\"" +
+                                     platform::ExceptionText(probed.error) + "\"");
+        return QueueReason::Unreadable;
+    }
+    summary.crc_total_ms += probed.crc_ms;
+    if (probed.crc_ms > summary.slowest_crc_ms) {
+        summary.slowest_crc_ms = probed.crc_ms;
+        summary.slowest_crc_file = std::string(name);
+    }
+    if (probed.crc == crc) {
+        return std::nullopt;
+    }
+    ++summary.crc_mismatch;
+    if (!platform::IsReadOnly(job.host_path)) {
+        return QueueReason::Checksum;
+    }
+    if (name.starts_with(kSystemFolderPrefix)) {
+        if (!compare_only_) {
+            platform::SetNormalAttributes(job.host_path);  // a failure here is not examined
+        }
+        return QueueReason::ReadOnlyRule;
+    }
+    ++core::Launcher().g_nFilesOnlyRead;
+    ++summary.readonly_files;
+    return std::nullopt;
 }
 
 }  // namespace kestrow::update

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "update/file_probe.h"
 #include "update/item_fields.h"
 #include "update/run_state.h"
 #include "update/scan_summary.h"
@@ -182,6 +183,12 @@ class ThreadForDownLoad {
     void AddPatchEntries(const pugi::xml_document& patch, ScanSummary& summary);
     void AddCatalogueEntry(std::string_view file_name, std::string_view crc, std::string_view kind,
                            std::string_view size, ScanSummary& summary);
+    // The comparison of one catalogue entry with what the probe read: why it
+    // is queued, or nothing; counts the scan figures and applies the
+    // read-only rules.
+    std::optional<QueueReason> CompareEntry(std::string_view name, std::string_view crc,
+                                            const ProbeJob& job, const ProbeResult& probed,
+                                            ScanSummary& summary);
 
     // The update phase, step by step.
     void PrepareUpdateList();
