@@ -153,21 +153,25 @@ void TDownloadWorker::CreateWorkerHttp() {
 }
 
 void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) {
-    const std::string name(ItemField(item, 0).value_or(""));
     const std::string kind(ItemField(item, 1).value_or(""));
     const auto size_field = ItemField(item, 2);
-    const std::int64_t expected = size_field ? ParseSizeText(*size_field) : -1;
-
     const core::LauncherState& state = core::Launcher();
     const std::string& base =
         kind == kClientKind ? state.g_ClientURL_Folder : state.g_PatchURL_Folder;
-    const std::string url_raw = base + name + ".lzma?" + std::to_string(state.UnixTime);
-    const std::string url_final = EncodeUrl(url_raw);
-    const std::string target_path = FOwner.GameDirectory() + platform::GameToHostPath(name);
-    const std::string archive_path = target_path + ".lzma";
 
+    ItemDownload d;
+    d.name = std::string(ItemField(item, 0).value_or(""));
+    d.expected = size_field ? ParseSizeText(*size_field) : -1;
+    d.url_raw = base + d.name + ".lzma?" + std::to_string(state.UnixTime);
+    d.url_final = EncodeUrl(d.url_raw);
+    const std::string target_path = FOwner.GameDirectory() + platform::GameToHostPath(d.name);
+    d.archive_path = target_path + ".lzma";
+    d.position = std::to_string(index) + "/" + std::to_string(FState.TotalFiles());
+    const std::string& name = d.name;
+    const std::string& archive_path = d.archive_path;
+    const std::string& url_final = d.url_final;
+    const std::string& position = d.position;
     const std::string id = std::to_string(FWorkerId);
-    const std::string position = std::to_string(index) + "/" + std::to_string(FState.TotalFiles());
 
     SetWorkerStatus(name);
     const auto item_start = Clock::now();
@@ -181,38 +185,12 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
         }
         FOwner.WriteLog(LogLevel::Info,
                         "Worker download start: worker=" + id + ", index=" + position +
-                            ", gap_since_previous_file_ms=" + std::to_string(gap) + ", file=" +
-                            Quoted(name) + ", expected_unpacked_size=" + std::to_string(expected) +
-                            ", url_raw=" + Quoted(url_raw) + ", url_final=" + Quoted(url_final));
-
-        const auto download_start = Clock::now();
-        FHTTP->GetToFile(url_final, archive_path);
-        const std::int64_t bytes = platform::FileSize(archive_path);
-        const int code = FHTTP->ResponseCode();
-        const std::int64_t content_length = FHTTP->ContentLength();
-        // At least 1 ms: the speed divides by it.
-        const std::int64_t elapsed =
-            std::max<std::int64_t>(MsBetween(download_start, Clock::now()), 1);
-        FState.ReportDownload(bytes, elapsed);
-        const bool match = content_length < 0 || content_length == bytes;
-        FOwner.WriteLog(LogLevel::Info,
-                        "Worker download done: worker=" + id + ", index=" + position +
-                            ", file=" + Quoted(name) + ", bytes=" + std::to_string(bytes) +
-                            ", response_code=" + std::to_string(code) +
-                            ", response_content_length=" + std::to_string(content_length) +
-                            ", content_length_match=" + (match ? "True" : "False") +
-                            ", elapsed_ms=" + std::to_string(elapsed) +
-                            ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
-
-        if (const auto queued = FState.QueueExtraction(name + ".lzma", name, expected)) {
-            FOwner.WriteLog(LogLevel::Info,
-                            "Extract queued: worker=" + id + ", index=" + position +
-                                ", file=" + Quoted(name + ".lzma") + ", target=" + Quoted(name) +
-                                ", expected_unpacked_size=" + std::to_string(expected) +
-                                ", pending=" + std::to_string(queued->pending) +
-                                ", queued_count=" + std::to_string(queued->queued) +
-                                ", max_pending=" + std::to_string(queued->max_pending));
-        }
+                            ", gap_since_previous_file_ms=" + std::to_string(gap) +
+                            ", file=" + Quoted(name) +
+                            ", expected_unpacked_size=" + std::to_string(d.expected) +
+                            ", url_raw=" + Quoted(d.url_raw) + ", url_final=" + Quoted(url_final));
+        FetchArchive(d);
+        QueueForExtraction(d);
         FOwner.WriteLog(LogLevel::Info, "Worker file cycle done: worker=" + id +
                                             ", index=" + position + ", file=" + Quoted(name) +
                                             ", total_file_elapsed_ms=" +
@@ -229,6 +207,39 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
                                   ", file=" + Quoted(name) + ", url_final=" + Quoted(url_final),
                               error);
     }
+}
+
+void TDownloadWorker::FetchArchive(const ItemDownload& d) {
+    const auto download_start = Clock::now();
+    FHTTP->GetToFile(d.url_final, d.archive_path);
+    const std::int64_t bytes = platform::FileSize(d.archive_path);
+    const int code = FHTTP->ResponseCode();
+    const std::int64_t content_length = FHTTP->ContentLength();
+    // At least 1 ms: the speed divides by it.
+    const std::int64_t elapsed = std::max<std::int64_t>(MsBetween(download_start, Clock::now()), 1);
+    FState.ReportDownload(bytes, elapsed);
+    const bool match = content_length < 0 || content_length == bytes;
+    FOwner.WriteLog(LogLevel::Info,
+                    "Worker download done: worker=" + std::to_string(FWorkerId) +
+                        ", index=" + d.position + ", file=" + Quoted(d.name) + ", bytes=" +
+                        std::to_string(bytes) + ", response_code=" + std::to_string(code) +
+                        ", response_content_length=" + std::to_string(content_length) +
+                        ", content_length_match=" + (match ? "True" : "False") + ", elapsed_ms=" +
+                        std::to_string(elapsed) + ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
+}
+
+void TDownloadWorker::QueueForExtraction(const ItemDownload& d) {
+    const auto queued = FState.QueueExtraction(d.name + ".lzma", d.name, d.expected);
+    if (!queued) {
+        return;  // the phase always has an extract worker; a bare run may not
+    }
+    FOwner.WriteLog(LogLevel::Info, "Extract queued: worker=" + std::to_string(FWorkerId) +
+                                        ", index=" + d.position + ", file=" +
+                                        Quoted(d.name + ".lzma") + ", target=" + Quoted(d.name) +
+                                        ", expected_unpacked_size=" + std::to_string(d.expected) +
+                                        ", pending=" + std::to_string(queued->pending) +
+                                        ", queued_count=" + std::to_string(queued->queued) +
+                                        ", max_pending=" + std::to_string(queued->max_pending));
 }
 
 void TDownloadWorker::SetWorkerStatus(const std::string& text) {
