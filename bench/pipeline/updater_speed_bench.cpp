@@ -6,7 +6,8 @@
 // - a run on the then up-to-date client against 2 x `--check` of it + 0.1 s.
 // Every piece runs in each round, one after another, so load from elsewhere
 // spreads over all of them; best of N rounds (UPDATER_BENCH_ROUNDS, default
-// 3). KESTROW_UPDATER names another build of the program to measure.
+// 3), the short runs (up to date, check) alternated five times a round.
+// KESTROW_UPDATER names another build of the program to measure.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,10 @@ std::string UpdaterProgram() {
         return path;
     return KESTROW_UPDATER_PATH;
 }
+
+// The short runs are repeated within a round: a second of load from
+// elsewhere would hide what they measure.
+constexpr int kShortRepeats = 5;
 
 int Rounds() {
     const char* text = std::getenv("UPDATER_BENCH_ROUNDS");
@@ -117,7 +122,7 @@ class Updater {
     Updater(std::string program, std::vector<std::string> env)
         : program_(std::move(program)), env_(std::move(env)) {}
 
-    // Seconds of one run in dir; throws unless it exits with expected_exit.
+    // Seconds of one run in dir; throws unless it exits with 0.
     double Run(const std::vector<std::string>& args, const std::string& dir) const {
         const bench::UpdaterResult r = bench::RunOnTerminal(program_, args, dir, env_);
         if (r.exit_code != 0) {
@@ -183,8 +188,10 @@ int Main() {
         ours_whole.Add(updater.Run(whole, game));
         Verify(fixture, game, "kestrow-updater");
         ::sync();
-        ours_up_to_date.Add(updater.Run(whole, game));
-        ours_check.Add(updater.Run(check, game));
+        for (int i = 0; i < kShortRepeats; ++i) {
+            ours_up_to_date.Add(updater.Run(whole, game));
+            ours_check.Add(updater.Run(check, game));
+        }
         fs::remove_all(game);
         std::fprintf(stderr, "updater_speed_bench: round %d/%d done\n", round + 1, rounds);
     }
