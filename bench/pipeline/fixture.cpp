@@ -39,16 +39,14 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 // Built beside the cache and renamed into place, so an interrupted build
 // never looks complete.
-void BuildFixture(const fs::path& cache) {
+void BuildFixture(const fs::path& cache, const SyntheticShape& shape) {
     const fs::path partial = cache.string() + ".partial";
     fs::remove_all(partial);
     fs::create_directories(partial);
     const fs::path source = partial / "source";
-    std::fprintf(stderr, "pipeline_bench: generating the synthetic client in %s\n",
-                 partial.c_str());
-    const SyntheticSummary generated = WriteSyntheticClient(source.string());
-    std::fprintf(stderr,
-                 "pipeline_bench: publishing %u files, %.1f MiB at preset 6 (once; cached)\n",
+    std::fprintf(stderr, "bench: generating the synthetic client in %s\n", partial.c_str());
+    const SyntheticSummary generated = WriteSyntheticClient(source.string(), shape);
+    std::fprintf(stderr, "bench: publishing %u files, %.1f MiB at preset 6 (once; cached)\n",
                  generated.files, static_cast<double>(generated.bytes) / (1 << 20));
 
     publish::PublishOptions options;
@@ -57,12 +55,12 @@ void BuildFixture(const fs::path& cache) {
     options.base_url = kPlaceholderBase;
     options.preset = 6;
     const publish::PublishSummary published = publish::Publish(options);
-    std::fprintf(stderr, "pipeline_bench: published in %.0f s on %u threads\n", published.seconds,
+    std::fprintf(stderr, "bench: published in %.0f s on %u threads\n", published.seconds,
                  published.threads);
 
     fs::rename(partial / "www" / "_files" / "options.xml", partial / kTemplate);
     fs::remove_all(source);
-    WriteText(partial / kStamp, "pipeline-v1\n");
+    WriteText(partial / kStamp, cache.filename().string() + "\n");
     fs::remove_all(cache);
     fs::rename(partial, cache);
 }
@@ -81,10 +79,10 @@ std::uint32_t DictionarySize(const std::string& archive) {
 
 }  // namespace
 
-Fixture LoadOrBuildFixture(const std::string& cache_dir) {
+Fixture LoadOrBuildFixture(const std::string& cache_dir, const SyntheticShape& shape) {
     const fs::path cache(cache_dir);
     if (!fs::exists(cache / kStamp))
-        BuildFixture(cache);
+        BuildFixture(cache, shape);
 
     Fixture fixture;
     fixture.root = (cache / "www").string() + "/";

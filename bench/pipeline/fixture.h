@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "synthetic_client.h"
+
 namespace kestrow::bench {
 
 struct PublishedFile {
@@ -29,9 +31,10 @@ struct Fixture {
 // real one in its place.
 inline constexpr const char* kPlaceholderBase = "http://pipeline-bench.invalid";
 
-// Generates and publishes the fixture into cache_dir unless a complete one is
-// there, then reads its catalogue and archive headers. Throws on failure.
-Fixture LoadOrBuildFixture(const std::string& cache_dir);
+// Generates and publishes the fixture of that shape into cache_dir unless a
+// complete one is there, then reads its catalogue and archive headers. Throws
+// on failure.
+Fixture LoadOrBuildFixture(const std::string& cache_dir, const SyntheticShape& shape = {});
 
 // Writes <root>_files/options.xml from the published one with base_url
 // (e.g. "http://127.0.0.1:8080") in place of the placeholder.

@@ -1,5 +1,6 @@
 #include "synthetic_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,7 +118,7 @@ void WriteFile(const fs::path& path, std::uint64_t size, Kind kind, std::uint64_
 
 }  // namespace
 
-SyntheticSummary WriteSyntheticClient(const std::string& root) {
+SyntheticSummary WriteSyntheticClient(const std::string& root, const SyntheticShape& shape) {
     static const char* kFolders[] = {"system",       "system/en", "system/ru", "maps",
                                      "textures",     "sounds",    "music",     "animations",
                                      "staticmeshes", "Voice Pack"};
@@ -136,17 +137,20 @@ SyntheticSummary WriteSyntheticClient(const std::string& root) {
         {11, Kind::Binary, "animations/fighter.ukx"}, {8, Kind::Noise, "Voice Pack/intro.ogg"},
         {6, Kind::Binary, "staticmeshes/castle.usx"}, {5, Kind::Text, "system/en/skillname.dat"},
     };
-    constexpr int kSmall = 1990;
 
     SyntheticSummary summary;
     const fs::path base(root);
     Random rng(20261211);
     for (const Large& l : kLarge) {
-        WriteFile(base / l.name, l.mib * kMiB, l.kind, rng.Next());
-        summary.bytes += l.mib * kMiB;
+        const std::uint64_t size =
+            std::max<std::uint64_t>(1,
+                                    std::llround(static_cast<double>(l.mib) * shape.large_scale)) *
+            kMiB;
+        WriteFile(base / l.name, size, l.kind, rng.Next());
+        summary.bytes += size;
         ++summary.files;
     }
-    for (int i = 0; i < kSmall; ++i) {
+    for (int i = 0; i < shape.small_files; ++i) {
         const std::uint64_t r = rng.Next();
         // Log-uniform from 256 B to 256 KiB; a few empty files.
         std::uint64_t size = static_cast<std::uint64_t>(256.0 * std::pow(1024.0, rng.Unit()));

@@ -30,7 +30,6 @@ constexpr std::array<std::uint32_t, 256> MakeTable() {
 // Constant-initialised: no start-up order or thread questions.
 constinit const std::array<std::uint32_t, 256> kTable = MakeTable();
 
-constexpr std::int64_t kReadBufferSize = 1048576;
 constexpr std::align_val_t kBufferAlignment{4096};
 
 struct AlignedDelete {
@@ -75,7 +74,7 @@ std::uint32_t StreamCRC32(platform::FileStream& stream, std::int64_t count) {
         stream.Seek(0, platform::SeekOrigin::Begin);
         count = stream.Size();
     }
-    return ReadCRC32(stream, count, kReadBufferSize);
+    return ReadCRC32(stream, count, kCrcReadBufferBytes);
 }
 
 std::string CrcText(std::uint32_t crc) {
@@ -96,9 +95,9 @@ std::string FileCRC32(const std::string& file_name) {
     const std::int64_t size = stream.Size();
     if (size == 0)
         return CrcText(0);
-    if (size > kReadBufferSize)
+    if (size > kCrcReadBufferBytes)
         stream.Advise(platform::AccessHint::Sequential);
-    return CrcText(ReadCRC32(stream, size, kReadBufferSize));
+    return CrcText(ReadCRC32(stream, size, kCrcReadBufferBytes));
 }
 
 }  // namespace kestrow::archive

@@ -11,6 +11,9 @@
 
 namespace kestrow::archive {
 
+// The read buffer of FileCRC32 and StreamCRC32: one read per MiB.
+inline constexpr std::int64_t kCrcReadBufferBytes = 1048576;
+
 // The byte-wise table; filled at compile time, so it exists before any thread.
 const std::array<std::uint32_t, 256>& CRC32Table();
 

@@ -33,7 +33,6 @@ constexpr std::array<StatusPair, kLastStatusId + 1> kStatusTexts = {{
     {"Обновление клиента, временно недоступно!", "Client update, temporarily unavailable!"},  // 15
 }};
 
-constexpr int kUpToDateId = 7;
 constexpr const char* kUpToDateWithReadOnlyRu = "Клиент не нуждается в обновлении. (";
 constexpr const char* kUpToDateWithReadOnlyRuEnd = ")";
 
@@ -45,7 +44,7 @@ std::optional<std::string> StatusText(int id, int language, int filesOnlyRead) {
     const StatusPair& pair = kStatusTexts[static_cast<size_t>(id)];
     switch (language) {
         case kLanguageRussian:
-            if (id == kUpToDateId && filesOnlyRead != 0) {
+            if (id == kStatusUpToDate && filesOnlyRead != 0) {
                 return kUpToDateWithReadOnlyRu + std::to_string(filesOnlyRead) +
                        kUpToDateWithReadOnlyRuEnd;
             }

@@ -13,6 +13,17 @@ inline constexpr int kLanguageEnglish = 1;
 inline constexpr int kFirstStatusId = 0;
 inline constexpr int kLastStatusId = 15;
 
+// The ids set by name: an update run's end states, the self-update's steps and
+// the options document's block.
+inline constexpr int kStatusCheckDone = 1;
+inline constexpr int kStatusAllUpdated = 4;
+inline constexpr int kStatusCancelled = 6;
+inline constexpr int kStatusUpToDate = 7;
+inline constexpr int kStatusSelfUpdateFailed = 11;
+inline constexpr int kStatusWaitForSelfUpdate = 12;
+inline constexpr int kStatusRestarting = 13;
+inline constexpr int kStatusUpdateBlocked = 15;
+
 // The text of a status id in a language. Id 7 in Russian carries the read-only
 // count in brackets when it is not 0. Empty when the id is outside 0..15 or the
 // language is neither Russian nor English.

@@ -57,4 +57,7 @@ std::string WithTrailingSeparator(std::string path);
 // Joins two path parts with exactly one separator between them.
 std::string JoinPath(const std::string& a, const std::string& b);
 
+// The host side this build runs on, as log lines name it: "win32" or "posix".
+const char* PlatformName();
+
 }  // namespace kestrow::platform

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/status_texts.h"
 #include "core/window_port.h"
 #include "log/app_logger.h"
 #include "platform/env.h"
@@ -13,8 +14,6 @@
 
 namespace kestrow::selfupdate {
 namespace {
-
-constexpr int kStatusRestarting = 13;
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -64,7 +63,7 @@ std::optional<ScriptPaths> ScriptPathsFor(const InstallerPaths& paths, std::stri
 void RunSelfUpdateInstaller(const InstallerPaths& paths, const ScriptPaths& script_paths) {
     if (!platform::FileExists(paths.target) || platform::IsReadOnly(paths.target))
         platform::SetNormalAttributes(paths.target);
-    core::UpdateStatus(kStatusRestarting);
+    core::UpdateStatus(core::kStatusRestarting);
 
     const std::string folder = platform::ParentDirectory(paths.script);
     platform::DeleteFile(paths.script);

@@ -18,10 +18,6 @@
 namespace kestrow::selfupdate {
 namespace {
 
-constexpr int kStatusCheckDone = 1;
-constexpr int kStatusUpdateFailed = 11;
-constexpr int kStatusWaitForUpdate = 12;
-
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -69,7 +65,7 @@ bool VersionDownloader::CheckSelfUpdateNeeded() {
                  ", exe_name=" + Quoted(fields_.g_NameExeFile));
     if (!VersionsDiffer(fields_.g_CurrentVersion, fields_.g_Version))
         return false;
-    core::setStatus(kStatusWaitForUpdate);
+    core::setStatus(core::kStatusWaitForSelfUpdate);
     core::Window().LockUpdateControls();
     locked_ = true;
     core::Window().ShowStatus();
@@ -88,7 +84,7 @@ void VersionDownloader::ClientFolderCheck() {
 
 void VersionDownloader::Refuse() {
     core::Window().UnlockUpdateControls();
-    core::UpdateStatus(kStatusUpdateFailed);
+    core::UpdateStatus(core::kStatusSelfUpdateFailed);
     core::Window().SetFileProgressWidth(core::kProgressBarFullWidth);
     core::Window().SetTotalProgressWidth(core::kProgressBarFullWidth);
 }
@@ -102,7 +98,7 @@ void VersionDownloader::Execute() {
         if (CheckSelfUpdateNeeded())
             go_on = SelfUpdate();
         if (go_on) {
-            core::UpdateStatus(kStatusCheckDone);
+            core::UpdateStatus(core::kStatusCheckDone);
             ClientFolderCheck();
         } else {
             bars_done = true;  // the step has filled them with its outcome
@@ -115,7 +111,7 @@ void VersionDownloader::Execute() {
         if (locked_) {
             try {
                 core::Window().UnlockUpdateControls();
-                core::UpdateStatus(kStatusUpdateFailed);
+                core::UpdateStatus(core::kStatusSelfUpdateFailed);
             } catch (...) {
                 log::LogException(kThreadExceptionContext, std::current_exception());
             }

@@ -6,13 +6,19 @@
 
 namespace kestrow::shell {
 
-void KillProcessByName(const std::string& name) {
-    platform::KillProcessesByName(name);
+int KillProcessByName(const std::string& name) {
+    return platform::KillProcessesByName(name);
+}
+
+int EndGameProcesses() {
+    int ended = 0;
+    for (const char* name : kGameProcessNames)
+        ended += KillProcessByName(name);
+    return ended;
 }
 
 void KillGameProcesses(const SleepFunction& sleep) {
-    for (const char* name : kGameProcessNames)
-        KillProcessByName(name);
+    EndGameProcesses();
     if (sleep) {
         sleep(kKillSettleTime);
     } else {

@@ -1,23 +1,18 @@
 #include "shell/update_request.h"
 
 #include "core/launcher_state.h"
+#include "core/status_texts.h"
 #include "core/window_port.h"
 #include "log/app_logger.h"
 #include "shell/client_cleanup.h"
 #include "shell/shell_texts.h"
 
 namespace kestrow::shell {
-namespace {
-
-constexpr int kStatusUpdateBlocked = 15;
-
-}  // namespace
-
 void Start_Update(std::unique_ptr<update::UpdateRun>& th, const StartUpdateOptions& options) {
     core::LauncherState& state = core::Launcher();
     state.g_nFilesOnlyRead = 0;
     if (state.g_IsBlock) {
-        core::UpdateStatus(kStatusUpdateBlocked);
+        core::UpdateStatus(core::kStatusUpdateBlocked);
         return;
     }
     if (options.kill_game_processes) {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QShowEvent>
 
+#include "core/progress_bar.h"
 #include "core/status_texts.h"
 #include "shell/links.h"
 #include "ui/skin_resources.h"
@@ -142,9 +143,11 @@ void TForm1::CreateControls() {
     STATUS = new StatusLabel(MAIN_FORM, "STATUS");
     STATUS->setGeometry(172, 314, 309, 21);
     FileProgress = new ProgressView(MAIN_FORM, "FileProgress");
-    FileProgress->setGeometry(172, 339, 341, 19);
+    // The bars' full width is the one the progress rules draw to.
+    constexpr int kBarWidth = static_cast<int>(core::kProgressBarFullWidth);
+    FileProgress->setGeometry(172, 339, kBarWidth, 19);
     TotalProgress = new ProgressView(MAIN_FORM, "TotalProgress");
-    TotalProgress->setGeometry(172, 366, 341, 19);
+    TotalProgress->setGeometry(172, 366, kBarWidth, 19);
     TextFile = new StatusLabel(MAIN_FORM, "TextFile");
     TextFile->setGeometry(182, 337, 211, 21);
     TotalFile = new StatusLabel(MAIN_FORM, "TotalFile");

@@ -1,5 +1,6 @@
 #include "update/download_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
-#include "update/extract_worker.h"
 #include "update/http_tuning.h"
 #include "update/item_fields.h"
 #include "update/run_texts.h"
@@ -86,7 +86,7 @@ std::string FormatSpeedMbs(std::int64_t bytes, std::int64_t elapsed_ms) {
 }
 
 TDownloadWorker::TDownloadWorker(ThreadForDownLoad& AOwner, std::int32_t AWorkerId)
-    : FOwner(AOwner), FWorkerId(AWorkerId) {}
+    : FOwner(AOwner), FState(AOwner.State()), FWorkerId(AWorkerId) {}
 
 TDownloadWorker::~TDownloadWorker() {
     // Whatever ended the phase, the thread is stopped before it goes.
@@ -110,13 +110,12 @@ void TDownloadWorker::Execute() {
     try {
         CreateWorkerHttp();
         SetWorkerStatus(std::string(kWorkerIdle));
-        std::string item;
-        std::int32_t index = 0;
         while (!terminated_.load() && !FOwner.Terminated() && !HasError) {
-            if (!TakeNextItem(item, index)) {
+            const auto claimed = FState.TakeNextItem();
+            if (!claimed) {
                 break;
             }
-            DownloadItem(item, index);
+            DownloadItem(claimed->item, claimed->index);
         }
         SetWorkerStatus(std::string(kWorkerIdle));
     } catch (...) {
@@ -153,44 +152,30 @@ void TDownloadWorker::CreateWorkerHttp() {
                         ", connection=keep-alive");
 }
 
-bool TDownloadWorker::TakeNextItem(std::string& item, std::int32_t& index) {
-    const std::lock_guard lock(FOwner.DownloadQueueCS);
-    const auto next = static_cast<std::size_t>(FOwner.DownloadQueueNextIndex);
-    if (next >= FOwner.ListWithUpdate.size()) {
-        return false;
-    }
-    item = FOwner.ListWithUpdate[next];
-    index = FOwner.DownloadQueueNextIndex + 1;
-    ++FOwner.DownloadQueueNextIndex;
-    return true;
-}
-
 void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) {
-    const std::string name(ItemField(item, 0).value_or(""));
     const std::string kind(ItemField(item, 1).value_or(""));
     const auto size_field = ItemField(item, 2);
-    const std::int64_t expected = size_field ? ParseSizeText(*size_field) : -1;
-
     const core::LauncherState& state = core::Launcher();
-    const std::string& base = kind == "1" ? state.g_ClientURL_Folder : state.g_PatchURL_Folder;
-    const std::string url_raw = base + name + ".lzma?" + std::to_string(state.UnixTime);
-    const std::string url_final = EncodeUrl(url_raw);
-    const std::string target_path = FOwner.GameDirectory() + platform::GameToHostPath(name);
-    const std::string archive_path = target_path + ".lzma";
+    const std::string& base =
+        kind == kClientKind ? state.g_ClientURL_Folder : state.g_PatchURL_Folder;
 
+    ItemDownload d;
+    d.name = std::string(ItemField(item, 0).value_or(""));
+    d.expected = size_field ? ParseSizeText(*size_field) : -1;
+    d.url_raw = base + d.name + ".lzma?" + std::to_string(state.UnixTime);
+    d.url_final = EncodeUrl(d.url_raw);
+    const std::string target_path = FOwner.GameDirectory() + platform::GameToHostPath(d.name);
+    d.archive_path = target_path + ".lzma";
+    d.position = std::to_string(index) + "/" + std::to_string(FState.TotalFiles());
+    const std::string& name = d.name;
+    const std::string& archive_path = d.archive_path;
+    const std::string& url_final = d.url_final;
+    const std::string& position = d.position;
     const std::string id = std::to_string(FWorkerId);
-    const std::string position =
-        std::to_string(index) + "/" + std::to_string(FOwner.DownloadTotalFiles.load());
 
     SetWorkerStatus(name);
     const auto item_start = Clock::now();
-    std::int64_t gap = 0;
-    {
-        const std::lock_guard lock(FOwner.DownloadStateCS);
-        if (FOwner.PreviousFileFinishedAt) {
-            gap = MsBetween(*FOwner.PreviousFileFinishedAt, item_start);
-        }
-    }
+    const std::int64_t gap = FState.GapSincePreviousFile(item_start);
 
     try {
         const std::string directory = platform::ParentDirectory(target_path);
@@ -200,59 +185,12 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
         }
         FOwner.WriteLog(LogLevel::Info,
                         "Worker download start: worker=" + id + ", index=" + position +
-                            ", gap_since_previous_file_ms=" + std::to_string(gap) + ", file=" +
-                            Quoted(name) + ", expected_unpacked_size=" + std::to_string(expected) +
-                            ", url_raw=" + Quoted(url_raw) + ", url_final=" + Quoted(url_final));
-
-        const auto download_start = Clock::now();
-        FHTTP->GetToFile(url_final, archive_path);
-        const std::int64_t bytes = platform::FileSize(archive_path);
-        const int code = FHTTP->ResponseCode();
-        const std::int64_t content_length = FHTTP->ContentLength();
-        std::int64_t elapsed = MsBetween(download_start, Clock::now());
-        if (elapsed == 0) {
-            elapsed = 1;
-        }
-        {
-            const std::lock_guard lock(FOwner.DownloadStateCS);
-            FOwner.TotalDownloadBytes += bytes;
-            FOwner.TotalDownloadMs += elapsed;
-            ++FOwner.ParallelDownloadCompletedCount;
-            FOwner.PreviousFileFinishedAt = Clock::now();
-        }
-        const bool match = content_length < 0 || content_length == bytes;
-        FOwner.WriteLog(LogLevel::Info,
-                        "Worker download done: worker=" + id + ", index=" + position +
-                            ", file=" + Quoted(name) + ", bytes=" + std::to_string(bytes) +
-                            ", response_code=" + std::to_string(code) +
-                            ", response_content_length=" + std::to_string(content_length) +
-                            ", content_length_match=" + (match ? "True" : "False") +
-                            ", elapsed_ms=" + std::to_string(elapsed) +
-                            ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
-
-        if (TExtractWorker* extract = FOwner.ExtractWorker) {
-            extract->Enqueue(name + ".lzma", name, expected);
-            std::int32_t pending = 0;
-            std::int32_t queued = 0;
-            std::int32_t max_pending = 0;
-            {
-                const std::lock_guard lock(FOwner.DownloadStateCS);
-                ++FOwner.PipelineQueuedCount;
-                pending = extract->PendingCount();
-                if (pending > FOwner.PipelineMaxPendingCount) {
-                    FOwner.PipelineMaxPendingCount = pending;
-                }
-                queued = FOwner.PipelineQueuedCount;
-                max_pending = FOwner.PipelineMaxPendingCount;
-            }
-            FOwner.WriteLog(LogLevel::Info,
-                            "Extract queued: worker=" + id + ", index=" + position +
-                                ", file=" + Quoted(name + ".lzma") + ", target=" + Quoted(name) +
-                                ", expected_unpacked_size=" + std::to_string(expected) +
-                                ", pending=" + std::to_string(pending) +
-                                ", queued_count=" + std::to_string(queued) +
-                                ", max_pending=" + std::to_string(max_pending));
-        }
+                            ", gap_since_previous_file_ms=" + std::to_string(gap) +
+                            ", file=" + Quoted(name) +
+                            ", expected_unpacked_size=" + std::to_string(d.expected) +
+                            ", url_raw=" + Quoted(d.url_raw) + ", url_final=" + Quoted(url_final));
+        FetchArchive(d);
+        QueueForExtraction(d);
         FOwner.WriteLog(LogLevel::Info, "Worker file cycle done: worker=" + id +
                                             ", index=" + position + ", file=" + Quoted(name) +
                                             ", total_file_elapsed_ms=" +
@@ -271,35 +209,47 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
     }
 }
 
-void TDownloadWorker::SetWorkerStatus(const std::string& text) {
-    std::string slot = text.empty() ? std::string(kWorkerIdle) : BareFileName(text);
-    {
-        const std::lock_guard lock(FOwner.DownloadStateCS);
-        (FWorkerId == 1 ? FOwner.DownloadWorkerStatus1 : FOwner.DownloadWorkerStatus2) =
-            std::move(slot);
-        if (auto composed = ComposeWorkerStatus(
-                FOwner.DownloadWorkerStatus1, FOwner.DownloadWorkerStatus2, core::getLanguage())) {
-            FOwner.status = std::move(*composed);
-        }
+void TDownloadWorker::FetchArchive(const ItemDownload& d) {
+    const auto download_start = Clock::now();
+    FHTTP->GetToFile(d.url_final, d.archive_path);
+    const std::int64_t bytes = platform::FileSize(d.archive_path);
+    const int code = FHTTP->ResponseCode();
+    const std::int64_t content_length = FHTTP->ContentLength();
+    // At least 1 ms: the speed divides by it.
+    const std::int64_t elapsed = std::max<std::int64_t>(MsBetween(download_start, Clock::now()), 1);
+    FState.ReportDownload(bytes, elapsed);
+    const bool match = content_length < 0 || content_length == bytes;
+    FOwner.WriteLog(LogLevel::Info,
+                    "Worker download done: worker=" + std::to_string(FWorkerId) +
+                        ", index=" + d.position + ", file=" + Quoted(d.name) + ", bytes=" +
+                        std::to_string(bytes) + ", response_code=" + std::to_string(code) +
+                        ", response_content_length=" + std::to_string(content_length) +
+                        ", content_length_match=" + (match ? "True" : "False") + ", elapsed_ms=" +
+                        std::to_string(elapsed) + ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
+}
+
+void TDownloadWorker::QueueForExtraction(const ItemDownload& d) {
+    const auto queued = FState.QueueExtraction(d.name + ".lzma", d.name, d.expected);
+    if (!queued) {
+        return;  // the phase always has an extract worker; a bare run may not
     }
+    FOwner.WriteLog(LogLevel::Info, "Extract queued: worker=" + std::to_string(FWorkerId) +
+                                        ", index=" + d.position + ", file=" +
+                                        Quoted(d.name + ".lzma") + ", target=" + Quoted(d.name) +
+                                        ", expected_unpacked_size=" + std::to_string(d.expected) +
+                                        ", pending=" + std::to_string(queued->pending) +
+                                        ", queued_count=" + std::to_string(queued->queued) +
+                                        ", max_pending=" + std::to_string(queued->max_pending));
+}
+
+void TDownloadWorker::SetWorkerStatus(const std::string& text) {
+    FState.SetWorkerStatus(FWorkerId, text.empty() ? std::string(kWorkerIdle) : BareFileName(text),
+                           core::getLanguage());
     FOwner.ShowRunStatus();
 }
 
 void TDownloadWorker::SetWorkerProgress(std::int64_t max, std::int64_t position) {
-    {
-        const std::lock_guard lock(FOwner.DownloadStateCS);
-        if (FWorkerId == 1) {
-            FOwner.DownloadWorkerProgress1 = position;
-            FOwner.DownloadWorkerProgressMax1 = max;
-        } else {
-            FOwner.DownloadWorkerProgress2 = position;
-            FOwner.DownloadWorkerProgressMax2 = max;
-        }
-        FOwner.fileprogressV = static_cast<double>(FOwner.DownloadWorkerProgress1) +
-                               static_cast<double>(FOwner.DownloadWorkerProgress2);
-        FOwner.fileprogressM = static_cast<double>(FOwner.DownloadWorkerProgressMax1) +
-                               static_cast<double>(FOwner.DownloadWorkerProgressMax2);
-    }
+    FState.SetWorkerProgress(FWorkerId, max, position);
     FOwner.ShowFileProgress();
 }
 
@@ -308,13 +258,7 @@ void TDownloadWorker::WorkerWorkBegin(std::int64_t max) {
 }
 
 void TDownloadWorker::WorkerWork(std::int64_t count) {
-    std::int64_t max = 0;
-    {
-        const std::lock_guard lock(FOwner.DownloadStateCS);
-        max =
-            FWorkerId == 1 ? FOwner.DownloadWorkerProgressMax1 : FOwner.DownloadWorkerProgressMax2;
-    }
-    SetWorkerProgress(max, count);
+    SetWorkerProgress(FState.WorkerProgressMax(FWorkerId), count);
 }
 
 void TDownloadWorker::WorkerWorkEnd() {

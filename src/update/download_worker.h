@@ -16,6 +16,7 @@
 namespace kestrow::update {
 
 class ThreadForDownLoad;
+class TRunState;
 
 class TDownloadWorker {
   public:
@@ -35,15 +36,26 @@ class TDownloadWorker {
   private:
     void Execute();
     void CreateWorkerHttp();
-    bool TakeNextItem(std::string& item, std::int32_t& index);
+    // One claimed item, as DownloadItem works on it.
+    struct ItemDownload {
+        std::string name;  // catalogue name
+        std::int64_t expected = -1;
+        std::string url_raw, url_final;
+        std::string archive_path;  // host path of the .lzma beside the target
+        std::string position;      // "index/total" of the log lines
+    };
     void DownloadItem(const std::string& item, std::int32_t index);
+    // GET into the archive file, the figures reported and logged.
+    void FetchArchive(const ItemDownload& d);
+    void QueueForExtraction(const ItemDownload& d);
     void SetWorkerStatus(const std::string& text);
     void SetWorkerProgress(std::int64_t max, std::int64_t position);
     void WorkerWorkBegin(std::int64_t max);
     void WorkerWork(std::int64_t count);
     void WorkerWorkEnd();
 
-    ThreadForDownLoad& FOwner;
+    ThreadForDownLoad& FOwner;  // the run's services: settings, log, window calls
+    TRunState& FState;          // the shared state, reached only through its operations
     const std::int32_t FWorkerId;
     std::unique_ptr<net::HttpClient> FHTTP;
     std::atomic<bool> terminated_{false};

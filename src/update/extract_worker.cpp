@@ -107,38 +107,8 @@ void TExtractWorker::Execute() {
             if (!line) {
                 break;
             }
-            try {
-                // Fields are taken whole: a name never holds the separator.
-                const std::size_t first = line->find(kItemSeparator);
-                const std::size_t second = first == std::string::npos
-                                               ? std::string::npos
-                                               : line->find(kItemSeparator, first + 1);
-                const std::string archive = line->substr(0, first);
-                const std::string target = first == std::string::npos
-                                               ? std::string()
-                                               : line->substr(first + 1, second - first - 1);
-                const std::int64_t expected =
-                    second == std::string::npos ? -1 : ParseSizeText(line->substr(second + 1));
-                const std::int32_t dequeued = ++FOwner.PipelineDequeuedCount;
-                FOwner.WriteLog(LogLevel::Info,
-                                "Extract dequeue: file=" + Quoted(archive) +
-                                    ", target=" + Quoted(target) +
-                                    ", pending_after_dequeue=" + std::to_string(PendingCount()) +
-                                    ", dequeued_count=" + std::to_string(dequeued));
-                FOwner.ExtractArchive(archive, target, expected);
-                ++FOwner.PipelineCompletedCount;
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
+            if (!ProcessJob(*line)) {
                 failed_here = true;
-                {
-                    const std::lock_guard lock(FCriticalSection);
-                    if (!HasError) {
-                        HasError = true;
-                        ErrorMessage = platform::ExceptionText(error);
-                    }
-                }
-                event_cv_.notify_all();
-                FOwner.WriteException("Extract worker failed", error);
                 break;
             }
         }
@@ -154,6 +124,40 @@ void TExtractWorker::Execute() {
     FOwner.WriteLog(LogLevel::Info, std::string("Extract worker finished: has_error=") +
                                         (failed_here ? "True" : "False") +
                                         ", pending=" + std::to_string(PendingCount()));
+}
+
+bool TExtractWorker::ProcessJob(const std::string& line) {
+    try {
+        // Fields are taken whole: a name never holds the separator.
+        const std::size_t first = line.find(kItemSeparator);
+        const std::size_t second =
+            first == std::string::npos ? std::string::npos : line.find(kItemSeparator, first + 1);
+        const std::string archive = line.substr(0, first);
+        const std::string target =
+            first == std::string::npos ? std::string() : line.substr(first + 1, second - first - 1);
+        const std::int64_t expected =
+            second == std::string::npos ? -1 : ParseSizeText(line.substr(second + 1));
+        const std::int32_t dequeued = FOwner.State().ReportDequeued();
+        FOwner.WriteLog(LogLevel::Info,
+                        "Extract dequeue: file=" + Quoted(archive) + ", target=" + Quoted(target) +
+                            ", pending_after_dequeue=" + std::to_string(PendingCount()) +
+                            ", dequeued_count=" + std::to_string(dequeued));
+        FOwner.ExtractArchive(archive, target, expected);
+        FOwner.State().ReportExtracted();
+        return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        {
+            const std::lock_guard lock(FCriticalSection);
+            if (!HasError) {
+                HasError = true;
+                ErrorMessage = platform::ExceptionText(error);
+            }
+        }
+        event_cv_.notify_all();
+        FOwner.WriteException("Extract worker failed", error);
+        return false;
+    }
 }
 
 }  // namespace kestrow::update

@@ -48,6 +48,8 @@ class TExtractWorker {
 
   private:
     void Execute();
+    // Unpacks one ExtractJob line; false (the error recorded) when it failed.
+    bool ProcessJob(const std::string& line);
     bool Failed();
 
     ThreadForDownLoad& FOwner;

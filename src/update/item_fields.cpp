@@ -80,7 +80,7 @@ std::string ItemNameKey(std::string_view line) {
 }
 
 bool PatchOverridesClient(std::string_view candidate, std::string_view kept) {
-    return ItemKind(kept) == "1" && ItemKind(candidate) != "1";
+    return ItemKind(kept) == kClientKind && ItemKind(candidate) != kClientKind;
 }
 
 }  // namespace kestrow::update

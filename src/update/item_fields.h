@@ -15,6 +15,10 @@ using TextList = std::vector<std::string>;
 
 inline constexpr char kItemSeparator = '\x06';
 
+// The kind field: which catalogue a line came from.
+inline constexpr std::string_view kClientKind = "1";
+inline constexpr std::string_view kPatchKind = "2";
+
 // Piece n of a line, cut the way SeparateLine cuts it: cutting stops at the
 // first empty field and the rest of the line is the last piece. nullopt when
 // the line has fewer pieces.

@@ -14,13 +14,13 @@ namespace kestrow::update {
 std::int32_t RemoveDuplicateItems(TextList& list) {
     std::unordered_map<std::string, std::size_t> kept_at;
     kept_at.reserve(list.size());
-    std::vector<bool> is_client;  // kind "1", per kept line
+    std::vector<bool> is_client;  // kClientKind, per kept line
     is_client.reserve(list.size());
     std::size_t out = 0;
     std::int32_t removed = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::string key = ItemNameKey(list[i]);
-        const bool client = ItemKind(list[i]) == "1";
+        const bool client = ItemKind(list[i]) == kClientKind;
         if (!key.empty()) {
             const auto found = kept_at.find(key);
             if (found != kept_at.end()) {

@@ -10,6 +10,7 @@
 #include "core/status_texts.h"
 #include "core/window_port.h"
 #include "log/logging_switch.h"
+#include "platform/env.h"
 #include "platform/files.h"
 #include "update/download_worker.h"
 #include "update/extract_worker.h"
@@ -35,6 +36,24 @@ const char* TrueFalse(bool value) {
     return value ? "True" : "False";
 }
 
+// Cuts every transfer of the run when its scope is left by an error, so that
+// the threads joined after it never wait for a file to finish.
+class AbortOnError {
+  public:
+    explicit AbortOnError(ThreadForDownLoad& run) : run_(run) {}
+    ~AbortOnError() {
+        if (std::uncaught_exceptions() > exceptions_) {
+            run_.Abort();
+        }
+    }
+    AbortOnError(const AbortOnError&) = delete;
+    AbortOnError& operator=(const AbortOnError&) = delete;
+
+  private:
+    ThreadForDownLoad& run_;
+    const int exceptions_ = std::uncaught_exceptions();
+};
+
 }  // namespace
 
 void ThreadForDownLoad::Execute() {
@@ -43,7 +62,7 @@ void ThreadForDownLoad::Execute() {
                                  ", build_type=" + KESTROW_BUILD_TYPE +
                                  ", logging_enabled=" + TrueFalse(log::LoggingEnabled));
     WriteLog(LogLevel::Info, std::string("Build: compiler=") + KESTROW_BUILD_COMPILER +
-                                 ", cxx_standard=20, platform=posix");
+                                 ", cxx_standard=20, platform=" + platform::PlatformName());
     try {
         core::Window().LockUpdateControls();
         ApplyHttpTuning();
@@ -54,7 +73,7 @@ void ThreadForDownLoad::Execute() {
         // Whatever failed, the run ends with a final status and an unlocked
         // window, never half-way.
         WriteException("Update run failed", std::current_exception());
-        core::setStatus(6);
+        core::setStatus(core::kStatusCancelled);
         try {
             ShowFinalMessage();
         } catch (...) {
@@ -65,12 +84,10 @@ void ThreadForDownLoad::Execute() {
         core::Window().UnlockUpdateControls();
         FillBothBars();
         ListFiles = {};
-        ForbiddenListFiles = {};
         ListWithUpdate = {};
         ListWithUpdateReasons = {};
-        LocListFiles = {};
-        LocListWithUpdate = {};
         CritFiles = {};
+        state_.SetItems({});
         {
             const std::lock_guard lock(http_mutex_);
             http.reset();
@@ -78,7 +95,6 @@ void ThreadForDownLoad::Execute() {
     } catch (...) {
         WriteException("Closing steps failed", std::current_exception());
         if (auto text = ClosingFailedText(core::getLanguage())) {
-            const std::lock_guard lock(DownloadStateCS);
             status = std::move(*text);
         }
         ShowRunStatus();
@@ -88,9 +104,40 @@ void ThreadForDownLoad::Execute() {
 }
 
 void ThreadForDownLoad::RunUpdatePipeline() {
-    DownloadFileIndex = 0;
-    IsDownloadPhase = false;
+    PrepareUpdateList();
+    if (ListWithUpdate.empty()) {
+        core::setStatus(Terminated() ? core::kStatusCancelled : core::kStatusUpToDate);
+    } else {
+        std::unique_ptr<TExtractWorker> extract;
+        // Any way out of the phase stops and joins the extract worker, after
+        // the download workers (RunDownloadWorkers joins those).
+        struct ExtractGuard {
+            TRunState& state;
+            std::unique_ptr<TExtractWorker>& extract;
+            ~ExtractGuard() {
+                state.SetExtractWorker(nullptr);
+                extract.reset();
+            }
+        } extract_guard{state_, extract};
+        const AbortOnError abort_on_error(*this);
+        PipelineStart(extract);
+        state_.SetDownloadPhase(true);
+        core::Window().ClearTotalProgressBar();
+        WriteLog(LogLevel::Info,
+                 "Parallel download enabled: workers=2, visible_worker_status=compact, "
+                 "combined_file_progress=True");
+        RunDownloadWorkers();
+        bool extract_failed = false;
+        PipelineEnd(*extract, extract_failed);
+        core::setStatus(extract_failed || Terminated() ? core::kStatusCancelled
+                                                       : core::kStatusAllUpdated);
+    }
+    LogCycleSummary();
+    ShowRunStatus();
+    ShowFinalMessage();
+}
 
+void ThreadForDownLoad::PrepareUpdateList() {
     ListWithUpdateReasons.clear();  // no longer line for line once reordered
     const std::size_t before = ListWithUpdate.size();
     const std::int32_t removed = RemoveDuplicateItems(ListWithUpdate);
@@ -98,37 +145,13 @@ void ThreadForDownLoad::RunUpdatePipeline() {
                                  ", removed=" + std::to_string(removed) +
                                  ", after=" + std::to_string(ListWithUpdate.size()) +
                                  ", rule=patch_overrides_client_same_filename");
-    DownloadTotalFiles =
-        static_cast<std::int32_t>(ListWithUpdate.size() + LocListWithUpdate.size());
-
-    TotalDownloadBytes = 0;
-    TotalDownloadMs = 0;
-    TotalExtractMs = 0;
-    PipelineQueuedCount = 0;
-    PipelineDequeuedCount = 0;
-    PipelineCompletedCount = 0;
-    PipelineMaxPendingCount = 0;
-    DownloadQueueNextIndex = 0;
-    ParallelDownloadCompletedCount = 0;
-    DownloadWorkerStatus1 = kWorkerIdle;
-    DownloadWorkerStatus2 = kWorkerIdle;
-    DownloadWorkerProgress1 = DownloadWorkerProgress2 = 0;
-    DownloadWorkerProgressMax1 = DownloadWorkerProgressMax2 = 0;
-    PreviousFileFinishedAt.reset();
-    UpdateCycleStartedAt = Clock::now();
-    ExtractWorker = nullptr;
-
+    state_.ResetPhase(static_cast<std::int32_t>(ListWithUpdate.size()));
     WriteLog(LogLevel::Info,
              "Update list prepared: remote_files=" + std::to_string(ListWithUpdate.size()) +
-                 ", local_files=" + std::to_string(LocListWithUpdate.size()) +
-                 ", total_items=" + std::to_string(DownloadTotalFiles.load()));
-    if (!LocListWithUpdate.empty()) {
-        WriteLog(LogLevel::Warn,
-                 "Local update queue is not handled by parallel download workers: local_files=" +
-                     std::to_string(LocListWithUpdate.size()));
-    }
+                 ", local_files=0, total_items=" + std::to_string(state_.TotalFiles()));
 
     SortBySizeDesc(ListWithUpdate);
+    state_.SetItems(ListWithUpdate);
     const std::int64_t largest =
         ListWithUpdate.empty() ? -1 : ItemExpectedSize(ListWithUpdate.front());
     const std::int64_t smallest =
@@ -137,82 +160,41 @@ void ThreadForDownLoad::RunUpdatePipeline() {
              "Download strategy: parallel_2_workers_keep_alive_large_file_priority_pipeline_"
              "summary_cleanup, queue_sorted_by=expected_unpacked_size_desc, queue_largest_size=" +
                  std::to_string(largest) + ", queue_smallest_size=" + std::to_string(smallest));
+}
 
-    if (ListWithUpdate.empty() && LocListWithUpdate.empty()) {
-        core::setStatus(Terminated() ? 6 : 7);
-    } else {
-        std::unique_ptr<TExtractWorker> extract;
-        std::unique_ptr<TDownloadWorker> worker1, worker2;
-        // Any way out of the phase stops and joins its threads: the workers
-        // first (they feed the extractor), then the extractor. An error also
-        // cuts their transfers, so nothing waits for a file to finish.
-        struct PhaseGuard {
-            ThreadForDownLoad& run;
-            std::unique_ptr<TExtractWorker>& extract;
-            std::unique_ptr<TDownloadWorker>& worker1;
-            std::unique_ptr<TDownloadWorker>& worker2;
-            const int exceptions = std::uncaught_exceptions();
-            ~PhaseGuard() {
-                if (std::uncaught_exceptions() > exceptions) {
-                    run.Abort();
-                }
-                worker1.reset();
-                worker2.reset();
-                run.ExtractWorker = nullptr;
-                extract.reset();
-            }
-        } guard{*this, extract, worker1, worker2};
-        PipelineStart(extract);
-        IsDownloadPhase = true;
-        {
-            const std::lock_guard lock(DownloadStateCS);
-            last_file_pixels_ = -1;
-        }
-        core::Window().ClearTotalProgressBar();
-        WriteLog(LogLevel::Info,
-                 "Parallel download enabled: workers=2, visible_worker_status=compact, "
-                 "combined_file_progress=True");
-        {
-            worker1 = std::make_unique<TDownloadWorker>(*this, 1);
-            worker2 = std::make_unique<TDownloadWorker>(*this, 2);
-            worker1->Start();
-            worker2->Start();
-            worker1->WaitFor();
-            worker2->WaitFor();
-            std::string error_text;
-            if (worker1->HasError) {
-                error_text += "[worker1] " + worker1->ErrorMessage + " ";
-            }
-            if (worker2->HasError) {
-                error_text += "[worker2] " + worker2->ErrorMessage + " ";
-            }
-            const bool failed = worker1->HasError || worker2->HasError;
-            WriteLog(LogLevel::Info,
-                     "Parallel download summary: workers=2, combined_file_progress=True, "
-                     "compact_visible_status=True, completed=" +
-                         std::to_string(ParallelDownloadCompletedCount.load()) +
-                         ", total_items=" + std::to_string(DownloadTotalFiles.load()) +
-                         ", worker_error=" + TrueFalse(failed) +
-                         ", worker_error_message=" + Quoted(error_text));
-            if (failed) {
-                WriteLog(LogLevel::Error, "Parallel download failed: " + error_text);
-                Terminate();
-            }
-            worker1.reset();
-            worker2.reset();
-        }
-        bool extract_failed = false;
-        PipelineEnd(extract, extract_failed);
-        core::setStatus(extract_failed || Terminated() ? 6 : 4);
+void ThreadForDownLoad::RunDownloadWorkers() {
+    // Stopped and joined on every way out, before the extract worker they
+    // feed.
+    TDownloadWorker worker1(*this, 1);
+    TDownloadWorker worker2(*this, 2);
+    const AbortOnError abort_on_error(*this);
+    worker1.Start();
+    worker2.Start();
+    worker1.WaitFor();
+    worker2.WaitFor();
+    std::string error_text;
+    if (worker1.HasError) {
+        error_text += "[worker1] " + worker1.ErrorMessage + " ";
     }
-    LogCycleSummary();
-    ShowRunStatus();
-    ShowFinalMessage();
+    if (worker2.HasError) {
+        error_text += "[worker2] " + worker2.ErrorMessage + " ";
+    }
+    const bool failed = worker1.HasError || worker2.HasError;
+    WriteLog(LogLevel::Info,
+             "Parallel download summary: workers=2, combined_file_progress=True, "
+             "compact_visible_status=True, completed=" +
+                 std::to_string(state_.CompletedDownloads()) + ", total_items=" +
+                 std::to_string(state_.TotalFiles()) + ", worker_error=" + TrueFalse(failed) +
+                 ", worker_error_message=" + Quoted(error_text));
+    if (failed) {
+        WriteLog(LogLevel::Error, "Parallel download failed: " + error_text);
+        Terminate();
+    }
 }
 
 void ThreadForDownLoad::PipelineStart(std::unique_ptr<TExtractWorker>& extract) {
     extract = std::make_unique<TExtractWorker>(*this, extract_worker_count_);
-    ExtractWorker = extract.get();
+    state_.SetExtractWorker(extract.get());
     extract->Start();
     WriteLog(LogLevel::Info,
              "Download/extract pipeline enabled: download_ui_two_workers=True, "
@@ -220,59 +202,57 @@ void ThreadForDownLoad::PipelineStart(std::unique_ptr<TExtractWorker>& extract) 
                  std::to_string(extract->ThreadCount()) + ", visible_worker_status=compact");
 }
 
-void ThreadForDownLoad::PipelineEnd(std::unique_ptr<TExtractWorker>& extract,
-                                    bool& extract_failed) {
+void ThreadForDownLoad::PipelineEnd(TExtractWorker& extract, bool& extract_failed) {
     if (Terminated()) {
         WriteLog(LogLevel::Warn,
                  "Pipeline cancellation requested; terminating extract worker. pending=" +
-                     std::to_string(extract->PendingCount()));
-        extract->Terminate();
+                     std::to_string(extract.PendingCount()));
+        extract.Terminate();
     }
-    extract->Finish();
+    extract.Finish();
     if (!Terminated()) {
         if (auto text = ApplyingUpdateText(core::getLanguage())) {
-            const std::lock_guard lock(DownloadStateCS);
             status = std::move(*text);
         }
         ShowRunStatus();
     }
+    TRunState::Figures figures = state_.Snapshot();
     WriteLog(LogLevel::Info,
-             "Waiting for extract worker: pending=" + std::to_string(extract->PendingCount()) +
-                 ", queued=" + std::to_string(PipelineQueuedCount) +
-                 ", dequeued=" + std::to_string(PipelineDequeuedCount.load()) +
-                 ", completed=" + std::to_string(PipelineCompletedCount.load()));
-    extract->WaitFor();
-    WriteLog(LogLevel::Info, "Pipeline summary: queued=" + std::to_string(PipelineQueuedCount) +
-                                 ", dequeued=" + std::to_string(PipelineDequeuedCount.load()) +
-                                 ", completed=" + std::to_string(PipelineCompletedCount.load()) +
-                                 ", max_pending=" + std::to_string(PipelineMaxPendingCount) +
-                                 ", worker_error=" + TrueFalse(extract->HasError) +
-                                 ", worker_error_message=" + Quoted(extract->ErrorMessage));
-    extract_failed = extract->HasError;
+             "Waiting for extract worker: pending=" + std::to_string(extract.PendingCount()) +
+                 ", queued=" + std::to_string(figures.queued) +
+                 ", dequeued=" + std::to_string(figures.dequeued) +
+                 ", completed=" + std::to_string(figures.completed));
+    extract.WaitFor();
+    figures = state_.Snapshot();
+    WriteLog(LogLevel::Info, "Pipeline summary: queued=" + std::to_string(figures.queued) +
+                                 ", dequeued=" + std::to_string(figures.dequeued) +
+                                 ", completed=" + std::to_string(figures.completed) +
+                                 ", max_pending=" + std::to_string(figures.max_pending) +
+                                 ", worker_error=" + TrueFalse(extract.HasError) +
+                                 ", worker_error_message=" + Quoted(extract.ErrorMessage));
+    extract_failed = extract.HasError;
     if (extract_failed) {
-        WriteLog(LogLevel::Error, "Extract worker reported error: " + extract->ErrorMessage);
+        WriteLog(LogLevel::Error, "Extract worker reported error: " + extract.ErrorMessage);
     }
 }
 
 void ThreadForDownLoad::LogCycleSummary() {
-    const std::int64_t wall = MsSince(UpdateCycleStartedAt);
+    const TRunState::Figures f = state_.Snapshot();
+    const std::int64_t wall = MsSince(f.cycle_started_at);
     const std::string wall_ms = std::to_string(wall);
-    WriteLog(LogLevel::Info,
-             "Update cycle summary: processed_files=" +
-                 std::to_string(ParallelDownloadCompletedCount.load()) +
-                 ", total_items=" + std::to_string(DownloadTotalFiles.load()) +
-                 ", total_download_bytes=" + std::to_string(TotalDownloadBytes) +
-                 ", download_wall_ms=" + wall_ms +
-                 ", download_wall_speed_mbs=" + FormatSpeedMbs(TotalDownloadBytes, wall) +
-                 ", download_workers_sum_ms=" + std::to_string(TotalDownloadMs) +
-                 ", download_workers_sum_speed_mbs=" +
-                 FormatSpeedMbs(TotalDownloadBytes, TotalDownloadMs) + ", total_extract_ms=" +
-                 std::to_string(TotalExtractMs.load()) + ", parallel_download_completed=" +
-                 std::to_string(ParallelDownloadCompletedCount.load()) +
-                 ", pipeline_queued=" + std::to_string(PipelineQueuedCount) +
-                 ", pipeline_completed=" + std::to_string(PipelineCompletedCount.load()) +
-                 ", pipeline_max_pending=" + std::to_string(PipelineMaxPendingCount) +
-                 ", total_cycle_ms=" + wall_ms);
+    WriteLog(
+        LogLevel::Info,
+        "Update cycle summary: processed_files=" + std::to_string(f.completed_downloads) +
+            ", total_items=" + std::to_string(f.total_files) + ", total_download_bytes=" +
+            std::to_string(f.download_bytes) + ", download_wall_ms=" + wall_ms +
+            ", download_wall_speed_mbs=" + FormatSpeedMbs(f.download_bytes, wall) +
+            ", download_workers_sum_ms=" + std::to_string(f.download_ms) +
+            ", download_workers_sum_speed_mbs=" + FormatSpeedMbs(f.download_bytes, f.download_ms) +
+            ", total_extract_ms=" + std::to_string(f.extract_ms) +
+            ", parallel_download_completed=" + std::to_string(f.completed_downloads) +
+            ", pipeline_queued=" + std::to_string(f.queued) +
+            ", pipeline_completed=" + std::to_string(f.completed) + ", pipeline_max_pending=" +
+            std::to_string(f.max_pending) + ", total_cycle_ms=" + wall_ms);
 }
 
 void ThreadForDownLoad::ExtractArchive(const std::string& OldFileName,
@@ -290,7 +270,7 @@ void ThreadForDownLoad::ExtractArchive(const std::string& OldFileName,
         const std::int64_t output_size =
             platform::FileExists(target_path) ? platform::FileSize(target_path) : -1;
         const bool match = ExpectedUnpackedSize < 0 || output_size == ExpectedUnpackedSize;
-        TotalExtractMs += elapsed;
+        state_.ReportExtractMs(elapsed);
         WriteLog(LogLevel::Info,
                  "Extract done: file=" + Quoted(OldFileName) + ", target=" + Quoted(NewFileName) +
                      ", output_size=" + std::to_string(output_size) + ", expected_unpacked_size=" +

@@ -2,7 +2,9 @@
 // One update run of the client directory: the catalogue client and the run's
 // lists, the catalogue stage and the local comparison (CheckAllFiles), and the
 // update phase (RunUpdatePipeline) with its two download workers and its
-// extract worker. Execute is the whole run on the calling thread.
+// extract worker. Execute is the whole run on the calling thread. What the
+// phase's threads share is the run state (TRunState), behind its own locks;
+// the lists here belong to the run thread.
 
 #include <atomic>
 #include <chrono>
@@ -19,8 +21,14 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "update/file_probe.h"
 #include "update/item_fields.h"
+#include "update/run_state.h"
 #include "update/scan_summary.h"
+
+namespace pugi {
+class xml_document;
+}
 
 namespace kestrow::update {
 
@@ -29,10 +37,10 @@ enum class LogLevel { Info, Warn, Error };
 class TDownloadWorker;
 class TExtractWorker;
 
-// The idle marker of a download worker's status slot; never shown.
-inline constexpr std::string_view kWorkerIdle = "ожидание";
-
 class ThreadForDownLoad {
+    // First: status below refers to it.
+    TRunState state_;
+
   public:
     // game_directory: the client directory every catalogue name is relative
     // to; empty means the working directory.
@@ -116,57 +124,29 @@ class ThreadForDownLoad {
     const ScanSummary& LastScan() const { return last_scan_; }
     const std::string& GameDirectory() const { return game_directory_; }
 
-    // Calls made on the window (through core::Window()). ShowRunStatus and
-    // ShowFileProgress read status and the file progress under DownloadStateCS.
+    // Calls made on the window (through core::Window()). None is made with a
+    // lock of the run held.
     void ShowRunStatus();
     void ShowFileProgress();
     void StepTotalProgress();
     void ShowFinalMessage();
     void FillBothBars();
 
-    // The run's fields.
-    std::unique_ptr<net::HttpClient> http;
+    // What the update phase's threads share, behind its own locks.
+    TRunState& State() { return state_; }
+
+    // The run thread's lists: filled by CheckAllFiles, prepared and handed to
+    // the run state by RunUpdatePipeline, freed at the end of Execute. No
+    // other thread reads them.
     TextList ListFiles;
-    TextList ForbiddenListFiles;
     TextList ListWithUpdate;
     // Why the scan queued each line of ListWithUpdate, in the scan's order;
     // the update phase reorders the list and empties this.
     std::vector<QueueReason> ListWithUpdateReasons;
-    TextList LocListFiles;       // never filled
-    TextList LocListWithUpdate;  // never filled
     TextList CritFiles;
-    double fileprogressV = 0;
-    double fileprogressM = 0;
-    double totalprogressV = 0;
-    std::string status;
-    std::int32_t DownloadFileIndex = 0;
-    std::atomic<std::int32_t> DownloadTotalFiles{0};
 
-    // The update phase's shared figures. Under DownloadStateCS while the
-    // workers run; the run thread reads them after it has waited for them.
-    std::int64_t TotalDownloadBytes = 0;
-    std::int64_t TotalDownloadMs = 0;
-    std::int32_t PipelineQueuedCount = 0;
-    std::int32_t PipelineMaxPendingCount = 0;
-    std::int32_t DownloadQueueNextIndex = 0;  // under DownloadQueueCS
-    std::atomic<std::int32_t> ParallelDownloadCompletedCount{0};
-    // Written by the extract worker only; read by the run while it works.
-    std::atomic<std::int64_t> TotalExtractMs{0};
-    std::atomic<std::int32_t> PipelineDequeuedCount{0};
-    std::atomic<std::int32_t> PipelineCompletedCount{0};
-    std::atomic<bool> IsDownloadPhase{false};
-    std::string DownloadWorkerStatus1{kWorkerIdle}, DownloadWorkerStatus2{kWorkerIdle};
-    std::int64_t DownloadWorkerProgress1 = 0, DownloadWorkerProgress2 = 0;
-    std::int64_t DownloadWorkerProgressMax1 = 0, DownloadWorkerProgressMax2 = 0;
-    std::optional<std::chrono::steady_clock::time_point> PreviousFileFinishedAt;
-    std::chrono::steady_clock::time_point UpdateCycleStartedAt;
-
-    // The phase's locks; only nesting: DownloadStateCS, then the extract
-    // queue's own lock.
-    std::mutex DownloadQueueCS;
-    std::mutex DownloadStateCS;
-    // Exists only during the update phase; set before the workers start.
-    TExtractWorker* ExtractWorker = nullptr;
+    // The status label's text, kept in the run state under DownloadStateCS.
+    StatusLine status{state_};
 
     // Every log line of the run and its workers goes through here.
     virtual void WriteLog(LogLevel level, std::string_view text);
@@ -187,20 +167,40 @@ class ThreadForDownLoad {
     void CatalogueWorkBegin(std::int64_t max);
     void CatalogueWork(std::int64_t count);
     void CatalogueWorkEnd();
-    // Catalogue stage; false when CheckAllFiles must return false.
+
+    // The catalogue stage, stage by stage; false when CheckAllFiles must
+    // return false.
     bool LoadCatalogues(ScanSummary& summary);
+    void ReloadOptionsIfUnreachable();
+    // The client catalogue's entries (stage 1); false when it failed.
+    bool LoadClientCatalogue(ScanSummary& summary);
+    // The patch catalogue's document (stage 2); false when it failed.
+    bool FetchPatchCatalogue(pugi::xml_document& patch, ScanSummary& summary);
+    void ShowCatalogueUnavailable(int failed_stage);
+    // CritFiles from the patch catalogue; false after #044.
+    bool CollectCritFiles(const pugi::xml_document& patch);
+    // The patch catalogue's entries; #042 keeps those gathered so far.
+    void AddPatchEntries(const pugi::xml_document& patch, ScanSummary& summary);
     void AddCatalogueEntry(std::string_view file_name, std::string_view crc, std::string_view kind,
                            std::string_view size, ScanSummary& summary);
+    // The comparison of one catalogue entry with what the probe read: why it
+    // is queued, or nothing; counts the scan figures and applies the
+    // read-only rules.
+    std::optional<QueueReason> CompareEntry(std::string_view name, std::string_view crc,
+                                            const ProbeJob& job, const ProbeResult& probed,
+                                            ScanSummary& summary);
 
+    // The update phase, step by step.
+    void PrepareUpdateList();
+    void RunDownloadWorkers();
     void PipelineStart(std::unique_ptr<TExtractWorker>& extract);
-    void PipelineEnd(std::unique_ptr<TExtractWorker>& extract, bool& extract_failed);
+    void PipelineEnd(TExtractWorker& extract, bool& extract_failed);
     void LogCycleSummary();
-    // The status of the update phase's end, in the window's language.
-    void SetPhaseStatus(std::optional<std::string> text);
 
-    std::string game_directory_;  // with trailing separator
+    std::unique_ptr<net::HttpClient> http;  // under http_mutex_
+    double totalprogressV = 0;              // run thread: the total bar's step per scanned entry
+    std::string game_directory_;            // with trailing separator
     ThreadStarter thread_starter_;
-    long last_file_pixels_ = -1;  // under DownloadStateCS
     std::atomic<bool> stop_requested_{false};
     bool compare_only_ = false;
     int extract_worker_count_ = 1;

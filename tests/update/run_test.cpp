@@ -15,6 +15,7 @@
 #include "core/launcher_state.h"
 #include "core/null_window_port.h"
 #include "core/window_port.h"
+#include "platform/env.h"
 #include "platform/local_time.h"
 #include "support/temp_dir.h"
 #include "update/download_worker.h"
@@ -298,6 +299,16 @@ TEST_F(RunTest, SizeMismatchWarnsButCompletes) {
     EXPECT_TRUE(
         run.HasLine("WARN Extract output size mismatch: target=\"maps\\a.unr\", "
                     "output_size=12, expected_unpacked_size=13"));
+}
+
+// The build line names the side the program runs on: a Windows build once
+// logged "posix".
+TEST_F(RunTest, BuildLineNamesTheHostPlatform) {
+    Serve({});
+    Execute();
+    const std::string host = platform::kPathSeparator == '\\' ? "win32" : "posix";
+    const std::string line = run.Line("INFO Build: compiler=");
+    EXPECT_TRUE(line.ends_with(", cxx_standard=20, platform=" + host)) << line;
 }
 
 // A stop request at each stage of a run, made from the run's own calls.

@@ -13,10 +13,12 @@
 
 #include "app/updater/check_report.h"
 #include "app/updater/command_line.h"
+#include "app/updater/game_clients.h"
 #include "app/updater/stored_language.h"
 #include "app/updater/terminal_port.h"
 #include "app/updater/version_text.h"
 #include "core/launcher_state.h"
+#include "core/status_texts.h"
 #include "core/window_port.h"
 #include "log/app_logger.h"
 #include "net/http_client.h"
@@ -38,7 +40,6 @@ std::atomic<int> g_interrupts{0};
 
 constexpr int kInterruptedExit = 130;
 constexpr int kDifferencesExit = 3;
-constexpr int kStatusUpdateBlocked = 15;
 
 // Acts on Ctrl-C while the main thread is busy: during the options fetch the
 // first one cuts it at once; during a run or a check the first one is the
@@ -104,7 +105,7 @@ int Check(const updater::UpdaterOptions& options, updater::TerminalPort& port,
           InterruptWatcher& watcher) {
     core::LauncherState& state = core::Launcher();
     if (state.g_IsBlock) {
-        core::UpdateStatus(kStatusUpdateBlocked);
+        core::UpdateStatus(core::kStatusUpdateBlocked);
         port.Close();
         std::printf("%s\n", port.StatusLine().c_str());
         return 1;
@@ -147,13 +148,15 @@ int Check(const updater::UpdaterOptions& options, updater::TerminalPort& port,
     return differences.empty() ? 0 : kDifferencesExit;
 }
 
-// The update buttons' request: ends running game clients, starts the run
-// (with the extract threads asked for) and cleans the stale files.
+// The update buttons' request: ends running game clients (pausing only when
+// one ran), starts the run (with the extract threads asked for) and cleans
+// the stale files.
 int Update(const updater::UpdaterOptions& options, updater::TerminalPort& port,
            InterruptWatcher& watcher) {
     shell::StartUpdateOptions start;
     start.game_directory = options.game_directory;
     start.extract_workers = options.extract_workers;
+    start.kill_game_processes = [] { updater::EndGameClientsBeforeUpdate(); };
     std::unique_ptr<update::UpdateRun> th;
     if (options.full_client)
         shell::RequestClientUpdate(th, start);
@@ -170,7 +173,7 @@ int Update(const updater::UpdaterOptions& options, updater::TerminalPort& port,
     if (watcher.Aborted())
         return kInterruptedExit;
     const int id = core::Launcher().messageId.load();
-    return id == 4 || id == 7 ? 0 : 1;
+    return id == core::kStatusAllUpdated || id == core::kStatusUpToDate ? 0 : 1;
 }
 
 int Run(const updater::UpdaterOptions& options) {

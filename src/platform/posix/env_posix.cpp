@@ -84,4 +84,8 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
 }
 
+const char* PlatformName() {
+    return "posix";
+}
+
 }  // namespace kestrow::platform

@@ -94,4 +94,8 @@ std::string ExecutablePath() {
     }
 }
 
+const char* PlatformName() {
+    return "win32";
+}
+
 }  // namespace kestrow::platform

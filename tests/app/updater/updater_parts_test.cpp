@@ -1,12 +1,14 @@
 // The updater's command line and the report of --check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/updater/check_report.h"
 #include "app/updater/command_line.h"
+#include "app/updater/game_clients.h"
 
 namespace kestrow::updater {
 namespace {
@@ -64,6 +66,21 @@ TEST(CheckReport, OneLinePerNameThePatchReasonWins) {
     EXPECT_EQ(CheckSummaryLine(d, scan),
               "check: 3 to download (missing 1, size 0, checksum 0, read-only rule 1, "
               "unreadable 1), 9 entries compared, 2 read-only files left alone");
+}
+
+// The launcher always pauses after ending the clients; the updater only when
+// it ended one.
+TEST(UpdaterGameClients, PausesOnlyWhenAClientWasEnded) {
+    for (const int ended : {0, 1, 3}) {
+        std::vector<std::chrono::milliseconds> slept;
+        EXPECT_EQ(
+            EndGameClientsBeforeUpdate([ended] { return ended; },
+                                       [&](std::chrono::milliseconds ms) { slept.push_back(ms); }),
+            ended);
+        EXPECT_EQ(slept, ended == 0 ? std::vector<std::chrono::milliseconds>{}
+                                    : std::vector{shell::kKillSettleTime})
+            << ended;
+    }
 }
 
 }  // namespace
