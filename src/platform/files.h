@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_rules.h"
+
 #ifdef _WIN32
 // windows.h makes DeleteFile and ReplaceFile macros of its own API. Include it
 // here, once, and take them out, so that no header included later can rename
@@ -55,8 +57,5 @@ std::int64_t FreeDiskSpace(const std::string& path);
 // ('\' becomes '/' on POSIX). Every catalogue name that touches the disk
 // goes through here.
 std::string GameToHostPath(std::string_view game_relative);
-
-// The directory part of a host path (without trailing separator), or empty.
-std::string ParentDirectory(const std::string& path);
 
 }  // namespace kestrow::platform

@@ -1,14 +1,13 @@
 #include "selfupdate/installer_script.h"
 
 #include "platform/code_page.h"
+#include "platform/text_rules.h"
 #include "selfupdate/selfupdate_texts.h"
 
 namespace kestrow::selfupdate {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text_rules.h"
 #include "shell/client_cleanup.h"
-#include "shell/text_trim.h"
 
 namespace kestrow::shell {
 
@@ -28,7 +28,7 @@ int SelectedPatchIndex(int list_index) {
 }
 
 bool OpenExeFiles(const std::string& sFileName) {
-    const std::string p = TrimBlanks(sFileName);
+    const std::string p = platform::TrimBlanks(sFileName);
     // A quote would end the quoted program name early and start another one.
     if (p.empty() || p.find('"') != std::string::npos || !platform::FileExists(p))
         return false;
@@ -45,7 +45,7 @@ void DeleteLegacyLauncherFiles(const std::string& game_directory) {
 }
 
 bool LaunchOrUpdate(const std::string& path, const LaunchActions& actions) {
-    const std::string p = TrimBlanks(path);
+    const std::string p = platform::TrimBlanks(path);
     if (!core::Launcher().canUpdate || p.empty())
         return false;
     if (!platform::FileExists(p)) {

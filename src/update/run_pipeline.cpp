@@ -11,6 +11,7 @@
 #include "core/window_port.h"
 #include "log/logging_switch.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 #include "update/download_worker.h"
 #include "update/extract_worker.h"
 #include "update/list_prep.h"
@@ -27,9 +28,7 @@ std::int64_t MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 const char* TrueFalse(bool value) {
     return value ? "True" : "False";

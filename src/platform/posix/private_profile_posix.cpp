@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/private_profile.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::platform {
 namespace {
@@ -70,16 +71,8 @@ bool ReplaceAtomically(const std::string& path, std::string_view bytes) {
     return written;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return Trimmed(s, kAsciiWhiteSpace);
 }
 
 // Lines with their terminators, so that an edit leaves the others as they were.
@@ -124,17 +117,17 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-// At most kProfileValueMax UTF-16 code units of valid UTF-8 text.
+// At most kProfileValueMax UTF-16 code units, counted as the Windows API
+// would take the text.
 std::string CutToBuffer(std::string_view text) {
     std::size_t units = 0, at = 0;
     while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::size_t char_units = length == 4 ? 2 : 1;
+        const Utf8Step step = DecodeUtf8At(text, at);
+        const std::size_t char_units = step.valid && step.code_point >= 0x10000 ? 2 : 1;
         if (units + char_units > kProfileValueMax)
             break;
         units += char_units;
-        at += length;
+        at += step.length;
     }
     return std::string(text.substr(0, at));
 }

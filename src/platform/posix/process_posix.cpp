@@ -19,11 +19,6 @@
 namespace kestrow::platform {
 namespace {
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // A relative program path names a file below the caller's directory, not
 // below the child's new working directory; a bare name is left to PATH.
 std::string Absolute(const std::string& program) {
@@ -43,11 +38,6 @@ std::string ClientProgram(const std::string& program) {
     return Absolute(program);
 }
 
-std::string_view FileNamePart(std::string_view path) {
-    std::size_t pos = path.find_last_of("/\\");
-    return pos == std::string_view::npos ? path : path.substr(pos + 1);
-}
-
 std::string ReadSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -65,7 +55,7 @@ bool ProcessHasName(const std::string& dir, std::string_view name) {
         if (exe.size() > kDeleted.size() && exe.substr(exe.size() - kDeleted.size()) == kDeleted) {
             exe.remove_suffix(kDeleted.size());
         }
-        if (EqualsIgnoringAsciiCase(FileNamePart(exe), name))
+        if (EqualsIgnoringAsciiCase(FileNameOf(exe, PathStyle::kWindows), name))
             return true;
     }
     // The short name keeps at most 15 bytes: a longer name may be cut, so it
@@ -78,7 +68,7 @@ bool ProcessHasName(const std::string& dir, std::string_view name) {
         return true;
     std::string cmdline = ReadSmallFile(dir + "/cmdline");
     std::string_view argv0(cmdline.c_str());
-    return !argv0.empty() && EqualsIgnoringAsciiCase(FileNamePart(argv0), name);
+    return !argv0.empty() && EqualsIgnoringAsciiCase(FileNameOf(argv0, PathStyle::kWindows), name);
 }
 
 struct DirCloser {
@@ -134,7 +124,7 @@ bool StartProcess(const std::string& command_line, const std::string& working_di
     posix::SpawnRequest request;
     request.working_directory = working_directory;
     request.search_path = true;
-    if (EndsWithIgnoringCase(words[0], ".exe")) {
+    if (EndsWithIgnoringAsciiCase(words[0], ".exe")) {
         request.argv = WineCommand();
         request.argv.insert(request.argv.end(), words.begin(), words.end());
     } else {

@@ -109,13 +109,4 @@ std::string GameToHostPath(std::string_view game_relative) {
     return std::string(game_relative);
 }
 
-std::string ParentDirectory(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\/");
-    if (pos == std::string::npos)
-        return {};
-    if (pos == 0 || (pos == 2 && path[1] == ':'))
-        return path.substr(0, pos + 1);
-    return path.substr(0, pos);
-}
-
 }  // namespace kestrow::platform
