@@ -7,15 +7,6 @@
 
 #include "platform/path_rules.h"
 
-#ifdef _WIN32
-// windows.h makes DeleteFile and ReplaceFile macros of its own API. Include it
-// here, once, and take them out, so that no header included later can rename
-// these functions.
-#include <windows.h>
-#undef DeleteFile
-#undef ReplaceFile
-#endif
-
 namespace kestrow::platform {
 
 // Creates the whole directory chain; true when the directory exists afterwards.

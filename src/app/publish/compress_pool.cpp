@@ -9,6 +9,7 @@
 #include "app/publish/reuse.h"
 #include "archive/crc32.h"
 #include "platform/error.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace {
@@ -20,7 +21,7 @@ bool TryReuse(CompressJob& job) {
         return false;
     }
     try {
-        if (archive::FileCRC32(job.source.string()) != archive::CrcText(job.reuse->crc))
+        if (archive::FileCRC32(platform::PathText(job.source)) != archive::CrcText(job.reuse->crc))
             return false;
     } catch (const platform::Error&) {
         return false;  // compressing it reports why it cannot be read

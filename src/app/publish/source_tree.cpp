@@ -6,6 +6,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/text_rules.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace {
@@ -62,11 +63,11 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     if (ec) {
-        throw PublishError("cannot list \"" + root.string() + "\": " + ec.message());
+        throw PublishError("cannot list \"" + platform::PathText(root) + "\": " + ec.message());
     }
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
-            throw PublishError("cannot list \"" + root.string() + "\": " + ec.message());
+            throw PublishError("cannot list \"" + platform::PathText(root) + "\": " + ec.message());
         }
         const fs::directory_entry& entry = *it;
         if (!entry.is_regular_file(ec)) {
@@ -74,7 +75,7 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
         }
         SourceFile file;
         file.path = entry.path();
-        file.relative = entry.path().lexically_relative(root).generic_string();
+        file.relative = platform::GenericPathText(entry.path().lexically_relative(root));
         if (file.relative.find('\\') != std::string::npos) {
             throw PublishError("file name holds a backslash: \"" + file.relative + "\"");
         }
@@ -91,7 +92,7 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
         file.catalogue_name = ToCatalogueName(file.relative);
         file.size = entry.file_size(ec);
         if (ec) {
-            throw PublishError("cannot read the size of \"" + file.path.string() +
+            throw PublishError("cannot read the size of \"" + platform::PathText(file.path) +
                                "\": " + ec.message());
         }
         files.push_back(std::move(file));
@@ -130,8 +131,8 @@ void CheckArchiveNames(const std::vector<SourceFile>& files) {
         const auto it = occupied.find(platform::LowerAsciiText(f.relative) + ".lzma");
         if (it != occupied.end()) {
             pairs += pairs.empty() ? "" : "; ";
-            pairs += "\"" + f.path.string() + "\" and \"" +
-                     it->second->path.string() + "\"";
+            pairs += "\"" + platform::PathText(f.path) + "\" and \"" +
+                     platform::PathText(it->second->path) + "\"";
         }
     }
     if (!pairs.empty()) {

@@ -1,5 +1,5 @@
 #include <shlobj.h>
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <vector>
 
