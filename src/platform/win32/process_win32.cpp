@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ascii_case.h"
+#include "platform/path_rules.h"
 #include "platform/process.h"
 #include "platform/win32/wide.h"
 
