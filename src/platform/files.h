@@ -7,6 +7,15 @@
 
 #include "platform/path_rules.h"
 
+// A library header (curl's, on Windows) may have brought in windows.h, whose
+// DeleteFile and ReplaceFile macros would rename the functions below.
+#ifdef DeleteFile
+#undef DeleteFile
+#endif
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace kestrow::platform {
 
 // Creates the whole directory chain; true when the directory exists afterwards.
