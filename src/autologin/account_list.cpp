@@ -1,7 +1,6 @@
 #include "autologin/account_list.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <exception>
 
 #include "archive/line_separator.h"
@@ -9,7 +8,7 @@
 #include "core/launcher_state.h"
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
-#include "platform/file_stream.h"
+#include "platform/whole_file.h"
 #include "shell/local_settings.h"
 
 namespace kestrow::autologin {
@@ -18,18 +17,6 @@ namespace {
 std::string WithoutSpaces(std::string text) {
     std::erase(text, ' ');
     return text;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    platform::FileStream file(path, platform::OpenMode::Read, platform::ShareMode::DenyWrite);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::int64_t n = file.Read(buffer, sizeof buffer);
-        if (n <= 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -99,7 +86,7 @@ std::string ImportMessage(ImportResult result) {
 }
 
 std::size_t ImportedAccounts::LoadAccountList(const std::string& path) {
-    const std::string text = platform::TextFileToUtf8(ReadWholeFile(path));
+    const std::string text = platform::TextFileToUtf8(platform::ReadWholeRegularFile(path));
     std::vector<std::string> items, valid;
     for (const std::string& line : SplitAccountLines(text)) {
         if (const std::optional<ImportedEntry> entry = ParseAccountLine(line)) {

@@ -1,14 +1,18 @@
 #include "autologin/account_slots.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "archive/line_separator.h"
 #include "core/launcher_state.h"
+#include "log/app_logger.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/private_profile.h"
+#include "platform/text_rules.h"
+#include "platform/whole_file.h"
 #include "shell/local_settings.h"
 
 namespace kestrow::autologin {
@@ -69,7 +73,12 @@ std::string OptionIniPath() {
 }
 
 void WriteOptionAccount(int k, const std::string& record) {
-    (void)platform::WriteProfileStringAnsi(kAccountSection, ProfileKey(k), record, OptionIniPath());
+    const std::string path = OptionIniPath();
+    // The file is read whole before it is rewritten: never a huge one.
+    if (platform::FileSize(path) > static_cast<std::int64_t>(platform::kSmallFileCap) ||
+        !platform::WriteProfileStringAnsi(kAccountSection, ProfileKey(k), record, path)) {
+        log::LogWarn("option.ini not written: " + platform::Quoted(path));
+    }
 }
 
 void ClearOptionAccount(int k) {
@@ -152,7 +161,14 @@ SlotTexts AccountSlots::StoredSlot(int n) const {
     (void)Slot(n);  // range check
     const std::string list = AccountListPath();
     if (platform::FileExists(list)) {
-        // The store is not consulted while the file exists, for any slot.
+        // The store is not consulted while the file exists, for any slot; one
+        // too large to read gives empty slots, as an unreadable one does.
+        if (platform::FileSize(list) > static_cast<std::int64_t>(platform::kSmallFileCap)) {
+            log::LogWarn("AccountList.ini not read, larger than " +
+                         std::to_string(platform::kSmallFileCap) +
+                         " bytes: " + platform::Quoted(list));
+            return {};
+        }
         return ParseSlotRecord(
             platform::ReadProfileString(kAccountSection, ProfileKey(n - 1), "", list));
     }

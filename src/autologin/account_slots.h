@@ -51,7 +51,8 @@ std::string ProfileKey(int k);
 std::string OptionIniPath();
 
 // Key AccountK of section Account in option.ini := record; ClearOptionAccount
-// writes an empty value, the key stays. Failures are ignored.
+// writes an empty value, the key stays. A failure, or an option.ini larger
+// than kSmallFileCap (not rewritten), leaves a WARN line.
 void WriteOptionAccount(int k, const std::string& record);
 void ClearOptionAccount(int k);
 

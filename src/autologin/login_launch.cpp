@@ -5,7 +5,7 @@
 #include "autologin/autologin_texts.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "shell/client_start.h"
 
 namespace kestrow::autologin {
 
@@ -20,29 +20,30 @@ std::string VariantExecutable(int variant) {
     }
 }
 
+namespace {
+
+std::string LoginArguments(const std::string& account, const std::string& password,
+                           const LoginOptions& options) {
+    std::string arguments;
+    if (!account.empty() && !password.empty())
+        arguments += " account=" + account + " password=" + password;
+    if (!options.enterLobby)
+        arguments += " enterlobby=no";
+    else if (!options.enterWorld)
+        arguments += " enterworld=no";
+    return arguments;
+}
+
+}  // namespace
+
 LoginLaunch BuildLoginLaunch(const std::string& sFileName, const std::string& account,
                              const std::string& password, const LoginOptions& options) {
-    LoginLaunch launch;
-    launch.commandLine = "\"" + sFileName + "\"";
-    if (!account.empty() && !password.empty())
-        launch.commandLine += " account=" + account + " password=" + password;
-    if (!options.enterLobby)
-        launch.commandLine += " enterlobby=no";
-    else if (!options.enterWorld)
-        launch.commandLine += " enterworld=no";
-    const std::string folder = platform::ParentDirectory(sFileName);
-    launch.workingDirectory = folder.empty() ? folder : platform::WithTrailingSeparator(folder);
-    return launch;
+    return shell::ClientStartFor(sFileName, LoginArguments(account, password, options));
 }
 
 bool OpenExeFiles(const std::string& sFileName, const std::string& account,
                   const std::string& password, const LoginOptions& options) {
-    // Under Wine a missing client would still give a process; on Windows the
-    // start itself fails. A quote would end the quoted program name early.
-    if (sFileName.find('"') != std::string::npos || !platform::FileExists(sFileName))
-        return false;
-    const LoginLaunch launch = BuildLoginLaunch(sFileName, account, password, options);
-    return platform::StartProcess(launch.commandLine, launch.workingDirectory);
+    return shell::StartClient(sFileName, LoginArguments(account, password, options));
 }
 
 std::string StartAccount(int variant, const std::string& account, const std::string& password,

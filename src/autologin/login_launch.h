@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "shell/client_start.h"
+
 namespace kestrow::autologin {
 
 // The check boxes cbLobby and cbWorld.
@@ -16,10 +18,7 @@ struct LoginOptions {
     bool enterWorld = true;
 };
 
-struct LoginLaunch {
-    std::string commandLine;
-    std::string workingDirectory;  // with a trailing separator
-};
+using LoginLaunch = shell::ClientStart;
 
 // The client of a patch variant (cbSelectAutoLogin), relative to the current
 // directory: "\system_classic\l2.exe" for 0, "\system\l2.exe" for 1, empty
@@ -34,9 +33,7 @@ std::string VariantExecutable(int variant);
 LoginLaunch BuildLoginLaunch(const std::string& sFileName, const std::string& account,
                              const std::string& password, const LoginOptions& options);
 
-// Starts that command line (through Wine for an .exe on Linux) without
-// waiting for it; true when the process was created. A path that names no
-// file, or holds a double quote, is not started.
+// shell::StartClient with those arguments (through Wine for an .exe on Linux).
 bool OpenExeFiles(const std::string& sFileName, const std::string& account,
                   const std::string& password, const LoginOptions& options);
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <memory>
 
+#include "platform/ascii_case.h"
+#include "platform/text_rules.h"
+
 namespace kestrow::changelog {
 namespace {
 
@@ -15,26 +18,7 @@ bool IsSpace(char ch) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return platform::Trimmed(s, platform::kSpaceAndTab);
 }
 
 // The name comes from the server. The converter library also takes file
@@ -110,7 +94,7 @@ std::string CharsetOf(std::string_view content_type) {
             value = std::string(Trim(rest.substr(0, rest.find(';'))));
             skip_to_next();
         }
-        if (EqualsNoCase(name, "charset"))
+        if (platform::EqualsIgnoringAsciiCase(name, "charset"))
             return value;
     }
     return {};

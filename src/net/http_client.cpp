@@ -11,6 +11,7 @@
 #include "net/curl_handles.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::net {
 
@@ -25,14 +26,6 @@ constexpr long kMaxPollMs = 1000;
 
 bool IsSuccess(long code) {
     return code >= 200 && code < 300;
-}
-
-std::string TrimLine(const char* data, std::size_t size) {
-    std::string line(data, size);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
-        line.pop_back();
-    }
-    return line;
 }
 
 std::string LowSpeedMessage(const HttpSettings& s) {
@@ -113,7 +106,8 @@ std::size_t HttpClient::Impl::OnHeader(char* data, std::size_t size, std::size_t
     const std::size_t n = size * count;
     t->NoteData(n);
     if (n >= 5 && std::equal(data, data + 5, "HTTP/"))
-        t->status_line = TrimLine(data, n);
+        t->status_line =
+            std::string(platform::TrimmedEnd({data, n}, platform::kLineBreaksAndSpace));
     return n;
 }
 

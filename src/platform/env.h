@@ -4,23 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/path_rules.h"
+
 namespace kestrow::platform {
-
-// The host's directory separator ('/' on POSIX, '\' on Windows).
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-// A character that separates directories on this host (Windows takes '/' too).
-constexpr bool IsPathSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
 
 // Value of an environment variable; empty when unset.
 std::string GetEnv(const std::string& name);
@@ -49,13 +35,6 @@ std::string CurrentDirectory();
 
 // Full path of the running executable.
 std::string ExecutablePath();
-
-// Appends a separator unless the text already ends with one (Windows: '\\'
-// or '/').
-std::string WithTrailingSeparator(std::string path);
-
-// Joins two path parts with exactly one separator between them.
-std::string JoinPath(const std::string& a, const std::string& b);
 
 // The host side this build runs on, as log lines name it: "win32" or "posix".
 const char* PlatformName();

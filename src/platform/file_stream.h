@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace kestrow::platform {
 
 enum class OpenMode {
@@ -50,7 +52,7 @@ class FileStream {
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
     void Advise(AccessHint hint);
-    int NativeHandle() const { return fd_; }
+    FileHandle NativeHandle() const { return handle_; }
 
   protected:
     std::int64_t RawRead(void* buffer, std::int64_t count);
@@ -60,7 +62,7 @@ class FileStream {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    FileHandle handle_ = kNoFile;
 };
 
 // Creates (or truncates) path and writes bytes. A failure raises EFCreateError

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-// windows.h makes DeleteFile and ReplaceFile macros of its own API. Include it
-// here, once, and take them out, so that no header included later can rename
-// these functions.
-#include <windows.h>
+#include "platform/path_rules.h"
+
+// A library header (curl's, on Windows) may have brought in windows.h, whose
+// DeleteFile and ReplaceFile macros would rename the functions below.
+#ifdef DeleteFile
 #undef DeleteFile
+#endif
+#ifdef ReplaceFile
 #undef ReplaceFile
 #endif
 
@@ -58,8 +60,5 @@ std::int64_t FreeDiskSpace(const std::string& path);
 // ('\' becomes '/' on POSIX). Every catalogue name that touches the disk
 // goes through here.
 std::string GameToHostPath(std::string_view game_relative);
-
-// The directory part of a host path (without trailing separator), or empty.
-std::string ParentDirectory(const std::string& path);
 
 }  // namespace kestrow::platform

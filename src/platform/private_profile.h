@@ -30,7 +30,8 @@ inline constexpr std::size_t kProfileValueMax = 2047;
 // GetPrivateProfileStringW(section, key, default_value, 2048-unit buffer,
 // path), texts in UTF-8. A value enclosed in a matching pair of double or
 // single quotes loses them. The default when the file, the section or the key
-// is missing or the file cannot be read.
+// is missing or the file cannot be read (POSIX: no regular file, or larger
+// than kSmallFileCap).
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view default_value, const std::string& path);
 
@@ -41,7 +42,8 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
 // key goes after the last line of its section, a new section at the end; all
 // other lines stay as they were. Keys are never deleted: an empty value
 // leaves "Key=". False when the file cannot be written; a path that is a
-// symbolic link or no regular file is never written through. The path itself
+// symbolic link or no regular file is never written through, nor is (POSIX)
+// one larger than kSmallFileCap. The path itself
 // is used as given (POSIX file names are bytes).
 bool WriteProfileStringAnsi(std::string_view section, std::string_view key, std::string_view value,
                             const std::string& path);

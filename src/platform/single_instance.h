@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/native_handle.h"
+
 namespace kestrow::platform {
 
 class SingleInstanceLock {
@@ -25,7 +27,7 @@ class SingleInstanceLock {
     bool Acquired() const { return acquired_; }
 
   private:
-    int fd_ = -1;
+    FileHandle handle_ = kNoFile;  // the lock file, or the mutex
     bool acquired_ = false;
 };
 

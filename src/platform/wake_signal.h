@@ -6,6 +6,8 @@
 // POSIX: a non-blocking pipe. Windows: a connected loopback socket pair
 // (event loops watch sockets there, not pipes).
 
+#include "platform/native_handle.h"
+
 namespace kestrow::platform {
 
 class WakeSignal {
@@ -17,15 +19,15 @@ class WakeSignal {
     WakeSignal& operator=(const WakeSignal&) = delete;
 
     // Readable while a raise has not been cleared.
-    int ReadDescriptor() const { return read_fd_; }
+    SocketHandle ReadDescriptor() const { return read_; }
     // Any thread.
     void Raise();
     // The watching thread, before it answers.
     void Clear();
 
   private:
-    int read_fd_ = -1;
-    int write_fd_ = -1;
+    SocketHandle read_ = kNoSocket;
+    SocketHandle write_ = kNoSocket;
 };
 
 }  // namespace kestrow::platform

@@ -1,6 +1,7 @@
 #include "selfupdate/installer_script.h"
 
 #include "platform/code_page.h"
+#include "platform/text_rules.h"
 #include "selfupdate/selfupdate_texts.h"
 
 namespace kestrow::selfupdate {

@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 #include "selfupdate/self_update_installer.h"
 #include "selfupdate/selfupdate_texts.h"
 #include "selfupdate/update_signature.h"
@@ -21,9 +22,7 @@
 namespace kestrow::selfupdate {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 net::HttpSettings DownloadSettings(const SelfUpdateSettings& settings) {
     net::HttpSettings http;

@@ -9,28 +9,21 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/replacement_script.h"
+#include "platform/text_rules.h"
 #include "selfupdate/installer_script.h"
 #include "selfupdate/selfupdate_texts.h"
 
 namespace kestrow::selfupdate {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == platform::kPathSeparator)
-        path.pop_back();
-    return path;
-}
+using platform::Quoted;
 
 }  // namespace
 
 InstallerPaths InstallerPathsFor(const std::string& profile, const std::string& exe_name,
                                  const std::string& game_directory) {
     InstallerPaths paths;
-    paths.working_directory = WithoutTrailingSeparator(
+    paths.working_directory = platform::WithoutTrailingSeparator(
         game_directory.empty() ? platform::CurrentDirectory() : game_directory);
     paths.source = platform::JoinPath(profile, exe_name);
     paths.target = platform::JoinPath(paths.working_directory, exe_name);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/text_rules.h"
+
 namespace kestrow::selfupdate {
 namespace {
 
@@ -14,12 +16,7 @@ void InitSodium() {
 
 // Surrounding blanks are forgiven (a key pasted from a file keeps its newline).
 std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return platform::Trimmed(text, " \t\r\n");
 }
 
 // The bytes of base64 text, only when they are exactly size long.

@@ -11,21 +11,19 @@
 #include "platform/command_line.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 #include "platform/thread_priority.h"
 #include "selfupdate/selfupdate_texts.h"
-#include "shell/text_trim.h"
 
 namespace kestrow::selfupdate {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 }  // namespace
 
 bool VersionsDiffer(std::string_view current, std::string_view remote) {
-    return shell::TrimBlanks(current) != shell::TrimBlanks(remote);
+    return platform::TrimBlanks(current) != platform::TrimBlanks(remote);
 }
 
 std::string FirstMissingClientFolder(const std::string& game_directory) {

@@ -5,17 +5,17 @@
 #include "platform/directory_list.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 #include "shell/game_launch.h"
 #include "shell/shell_texts.h"
-#include "shell/text_trim.h"
 
 namespace kestrow::shell {
 namespace {
 
 void DeleteMatching(const std::string& directory, const std::string& mask,
                     const std::function<bool(const std::string&)>& delete_file) {
-    const std::string dir = TrimBlanks(directory);
-    if (dir.empty() || TrimBlanks(mask).empty() || !platform::DirectoryExists(dir))
+    const std::string dir = platform::TrimBlanks(directory);
+    if (dir.empty() || platform::TrimBlanks(mask).empty() || !platform::DirectoryExists(dir))
         return;
     const std::string d = platform::WithTrailingSeparator(dir);
     for (const platform::DirectoryEntry& entry : platform::ListDirectory(dir)) {
@@ -28,7 +28,7 @@ void DeleteMatching(const std::string& directory, const std::string& mask,
 }  // namespace
 
 bool DeleteFileIfExists(const std::string& path) {
-    const std::string p = TrimBlanks(path);
+    const std::string p = platform::TrimBlanks(path);
     if (p.empty() || !platform::FileExists(p))
         return false;
     // Windows does not delete a read-only file; keep it here as well.

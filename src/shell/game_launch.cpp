@@ -3,9 +3,9 @@
 #include "core/launcher_state.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/text_rules.h"
 #include "shell/client_cleanup.h"
-#include "shell/text_trim.h"
+#include "shell/client_start.h"
 
 namespace kestrow::shell {
 
@@ -28,15 +28,7 @@ int SelectedPatchIndex(int list_index) {
 }
 
 bool OpenExeFiles(const std::string& sFileName) {
-    const std::string p = TrimBlanks(sFileName);
-    // A quote would end the quoted program name early and start another one.
-    if (p.empty() || p.find('"') != std::string::npos || !platform::FileExists(p))
-        return false;
-    const std::string command_line = "\"" + p + "\"";
-    const std::string folder = platform::ParentDirectory(p);
-    const std::string working_directory =
-        folder.empty() ? platform::CurrentDirectory() : platform::WithTrailingSeparator(folder);
-    return platform::StartProcess(command_line, working_directory);
+    return StartClient(platform::TrimBlanks(sFileName));
 }
 
 void DeleteLegacyLauncherFiles(const std::string& game_directory) {
@@ -45,7 +37,7 @@ void DeleteLegacyLauncherFiles(const std::string& game_directory) {
 }
 
 bool LaunchOrUpdate(const std::string& path, const LaunchActions& actions) {
-    const std::string p = TrimBlanks(path);
+    const std::string p = platform::TrimBlanks(path);
     if (!core::Launcher().canUpdate || p.empty())
         return false;
     if (!platform::FileExists(p)) {

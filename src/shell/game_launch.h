@@ -27,10 +27,7 @@ std::string ClientExecutable(std::string_view folder, const std::string& game_di
 // The list's selected index when it is 0 or 1, otherwise 0 (also -1, none).
 int SelectedPatchIndex(int list_index);
 
-// Creates the client process: command line "\"" + trimmed path + "\"", working
-// directory the path's folder (the current one when it has none). False when
-// the trimmed path is empty, names no file, holds a double quote, or the
-// process cannot be created. Does not wait for the client.
+// StartClient of the trimmed path, without arguments.
 bool OpenExeFiles(const std::string& sFileName);
 
 // Deletes "Start Kestrow.exe" and "Start Brenholt.exe" from the game directory.

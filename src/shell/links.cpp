@@ -2,8 +2,9 @@
 
 #include <mutex>
 
+#include "platform/ascii_case.h"
 #include "platform/shell_open.h"
-#include "shell/text_trim.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::shell {
 namespace {
@@ -11,27 +12,14 @@ namespace {
 std::mutex g_opener_mutex;
 LinkOpener g_opener;
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string NormalizeLink(std::string_view text) {
-    std::string link = TrimBlanks(text);
+    std::string link = platform::TrimBlanks(text);
     if (link.empty() || link.find("://") != std::string::npos)
         return link;
     for (std::string_view scheme : {"mailto:", "file:", "steam:", "discord:"}) {
-        if (StartsWithIgnoringCase(link, scheme))
+        if (platform::StartsWithIgnoringAsciiCase(link, scheme))
             return link;
     }
     return "https://" + link;
@@ -43,7 +31,7 @@ void SetLinkOpener(LinkOpener opener) {
 }
 
 void OpenLink(std::string_view text) {
-    const std::string link = TrimBlanks(text);
+    const std::string link = platform::TrimBlanks(text);
     if (link.empty())
         return;
     LinkOpener opener;

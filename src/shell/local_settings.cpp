@@ -7,8 +7,8 @@
 
 #include "core/launcher_state.h"
 #include "platform/settings_store.h"
+#include "platform/text_rules.h"
 #include "shell/game_launch.h"
-#include "shell/text_trim.h"
 
 namespace kestrow::shell {
 namespace {
@@ -58,7 +58,7 @@ bool SettingsStoreOpen() {
 }
 
 bool ParseSettingInt(const std::string& text, int& number) {
-    std::string t = TrimBlanks(text);
+    std::string t = platform::TrimBlanks(text);
     const char* first = t.data();
     const char* last = t.data() + t.size();
     if (first != last && *first == '+') {

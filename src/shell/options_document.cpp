@@ -9,6 +9,7 @@
 #include "core/launcher_state.h"
 #include "core/window_port.h"
 #include "log/app_logger.h"
+#include "platform/ascii_case.h"
 #include "platform/env.h"
 #include "shell/cache_buster.h"
 #include "shell/exe_version.h"
@@ -17,33 +18,16 @@
 namespace kestrow::shell {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // The text of the root's first child element of that name (letter case ignored);
 // empty when there is none.
 std::string ElementText(const pugi::xml_node& root, std::string_view name) {
     for (const pugi::xml_node& child : root.children()) {
-        if (child.type() == pugi::node_element && EqualsIgnoringCase(child.name(), name)) {
+        if (child.type() == pugi::node_element &&
+            platform::EqualsIgnoringAsciiCase(child.name(), name)) {
             return child.text().get();
         }
     }
     return {};
-}
-
-std::string FileNamePart(const std::string& path) {
-    const std::size_t slash = path.find_last_of(std::string("/") + platform::kPathSeparator);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Reads the document into the state in the fixed order; false when the text is
@@ -74,7 +58,7 @@ bool ReadOptionsDocument(const std::string& xml, const OptionsSource& source,
 
     const std::string exe_path =
         source.executable_path ? source.executable_path() : platform::ExecutablePath();
-    state.g_NameExeFile = FileNamePart(exe_path);
+    state.g_NameExeFile = std::string(platform::FileNameOf(exe_path));
     state.g_CurrentVersion = GetVersionEXE(exe_path);
     state.g_DirUSERPROFILE = platform::UserProfileFolder();
 

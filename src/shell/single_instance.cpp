@@ -8,6 +8,7 @@
 #include "log/app_logger.h"
 #include "platform/env.h"
 #include "platform/single_instance.h"
+#include "platform/text_rules.h"
 #include "update/text_lower.h"
 
 namespace kestrow::shell {
@@ -18,28 +19,16 @@ namespace {
 std::mutex g_guard_mutex;
 std::map<std::string, std::unique_ptr<platform::SingleInstanceLock>> g_guards;
 
-std::size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
 }  // namespace
 
 std::string MutexNameFor(const std::string& executable_path) {
-    std::size_t slash = executable_path.find_last_of(platform::kPathSeparator);
-    std::string name =
-        slash == std::string::npos ? executable_path : executable_path.substr(slash + 1);
+    std::string_view name = platform::FileNameOf(executable_path);
     name = name.substr(0, name.find('.'));
     if (name.empty())
-        return name;
-    std::size_t first =
-        std::min(Utf8SequenceLength(static_cast<unsigned char>(name[0])), name.size());
-    return name.substr(0, first) + update::LowerCaseUtf8(std::string_view(name).substr(first));
+        return {};
+    // The first character keeps its case.
+    const std::size_t first = platform::DecodeUtf8At(name, 0).length;
+    return std::string(name.substr(0, first)) + update::LowerCaseUtf8(name.substr(first));
 }
 
 bool IsRunFirst(const std::string& mutex_name) {

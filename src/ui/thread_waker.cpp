@@ -6,8 +6,8 @@ namespace kestrow::ui {
 
 ThreadWaker::ThreadWaker(QObject* parent)
     : QObject(parent),
-      notifier_(
-          std::make_unique<QSocketNotifier>(signal_.ReadDescriptor(), QSocketNotifier::Read)) {
+      notifier_(std::make_unique<QSocketNotifier>(static_cast<qintptr>(signal_.ReadDescriptor()),
+                                                  QSocketNotifier::Read)) {
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         signal_.Clear();
         emit Woken();

@@ -3,26 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ascii_case.h"
+
 namespace kestrow::update {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // ".." and the forms that Windows path handling folds into it: a segment of
 // dots and spaces only, with at least two dots.
@@ -59,42 +44,6 @@ std::string JoinCatalogueLines(std::string_view body) {
     return out;
 }
 
-std::size_t Utf16Length(std::string_view utf8) {
-    std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        std::size_t length = 1;
-        if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-        } else if (byte >= 0xE0) {
-            length = 3;
-        } else if (byte >= 0xC2 && byte < 0xE0) {
-            length = 2;
-        }
-        bool valid = byte < 0x80 || length > 1;
-        if (valid && length > 1) {
-            if (i + length > utf8.size() || byte > 0xF4) {
-                valid = false;
-            } else {
-                for (std::size_t k = 1; k < length; ++k) {
-                    if ((static_cast<std::uint8_t>(utf8[i + k]) & 0xC0) != 0x80) {
-                        valid = false;
-                    }
-                }
-            }
-        }
-        if (!valid) {
-            ++units;
-            ++i;
-            continue;
-        }
-        units += length == 4 ? 2 : 1;
-        i += length;
-    }
-    return units;
-}
-
 void ParseCatalogue(pugi::xml_document& doc, std::string_view text) {
     const pugi::xml_parse_result result =
         doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -113,7 +62,8 @@ std::vector<pugi::xml_node> FindElements(const pugi::xml_document& doc, std::str
     // Iterative pre-order walk: deep documents cannot exhaust the stack.
     pugi::xml_node node = root.first_child();
     while (node && node != root) {
-        if (node.type() == pugi::node_element && EqualsNoCase(node.name(), name)) {
+        if (node.type() == pugi::node_element &&
+            platform::EqualsIgnoringAsciiCase(node.name(), name)) {
             found.push_back(node);
         }
         if (node.first_child()) {
@@ -132,7 +82,7 @@ std::vector<pugi::xml_node> FindElements(const pugi::xml_document& doc, std::str
 
 std::string AttributeText(const pugi::xml_node& element, std::string_view name) {
     for (const pugi::xml_attribute& attribute : element.attributes()) {
-        if (EqualsNoCase(attribute.name(), name)) {
+        if (platform::EqualsIgnoringAsciiCase(attribute.name(), name)) {
             return attribute.value();
         }
     }

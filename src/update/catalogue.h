@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/text_rules.h"
+
 #include "platform/error.h"
 
 namespace kestrow::update {
@@ -24,7 +26,7 @@ std::string JoinCatalogueLines(std::string_view body);
 
 // Length of a UTF-8 text in UTF-16 code units (the "characters" the catalogue
 // log lines report); a byte that is not valid UTF-8 counts as one.
-std::size_t Utf16Length(std::string_view utf8);
+using platform::Utf16Length;
 
 // Parses UTF-8 text into doc; raises EDOMParseError when it is not a document.
 void ParseCatalogue(pugi::xml_document& doc, std::string_view text);

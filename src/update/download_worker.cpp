@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/text_rules.h"
 #include "update/http_tuning.h"
 #include "update/item_fields.h"
 #include "update/run_texts.h"
@@ -28,9 +29,7 @@ std::int64_t MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 }  // namespace
 
@@ -67,8 +66,7 @@ std::string EncodeUrl(std::string text) {
 }
 
 std::string BareFileName(const std::string& name) {
-    const std::size_t pos = name.find_last_of("\\/");
-    return pos == std::string::npos ? name : name.substr(pos + 1);
+    return std::string(platform::FileNameOf(name, platform::PathStyle::kWindows));
 }
 
 std::string FormatSpeedMbs(std::int64_t bytes, std::int64_t elapsed_ms) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/error.h"
+#include "platform/text_rules.h"
 #include "update/item_fields.h"
 #include "update/thread_for_download.h"
 
@@ -12,9 +13,7 @@ namespace kestrow::update {
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "log/logging_switch.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 #include "update/download_worker.h"
 #include "update/extract_worker.h"
 #include "update/list_prep.h"
@@ -28,9 +29,7 @@ std::int64_t MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using platform::Quoted;
 
 const char* TrueFalse(bool value) {
     return value ? "True" : "False";

@@ -11,6 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::autologin {
@@ -178,6 +179,20 @@ TEST_F(ImportedAccountsTest, ImportStoresThePathFirstThenChecksReadsAndSelects) 
     EXPECT_EQ(ImportMessage(ImportResult::NotTxt), "Укажите txt файл.");
     EXPECT_EQ(ImportMessage(ImportResult::Unreadable), "Не удалось прочитать txt файл.");
     EXPECT_EQ(ImportMessage(ImportResult::Empty), "");
+}
+
+// A file past the cap is refused before anything is read: a huge one would
+// end the process for want of memory.
+TEST_F(ImportedAccountsTest, AFileOverTheCapIsUnreadableAndChangesNothing) {
+    std::string big;
+    while (big.size() <= platform::kSmallFileCap)
+        big += "login;password;comment\r\n";
+    const std::string path = List("huge.txt", big);
+    accounts_.LoadAccountList(List("old.txt", "old;pw;one\n"));
+    EXPECT_EQ(accounts_.ImportChosenFile(path), ImportResult::Unreadable);
+    EXPECT_EQ(accounts_.Items(), Lines{"old; one"});
+    EXPECT_EQ(accounts_.ReloadChosenFile(), -1);
+    EXPECT_TRUE(accounts_.Items().empty());
 }
 
 TEST_F(ImportedAccountsTest, SilentReloadSelectsTheStoredEntryWhenItExists) {

@@ -66,9 +66,10 @@ TEST(CodePage, CharactersOutsideTheTargetBecomeOneQuestionMarkEach) {
         {"Привет;pw", kAscii, "??????;pw"},       // the C locale
         {"a\xFF\xFE"
          "b",
-         "CP1251", "a??b"},                              // malformed UTF-8
-        {"a\xE2\x82", "CP1251", "a?", kWin32Differs},    // cut off at the end
-        {"\xED\xA0\x80", "CP1251", "?", kWin32Differs},  // an encoded surrogate
+         "CP1251", "a??b"},                 // malformed UTF-8
+        {"a\xE2\x82", "CP1251", "a??"},     // cut off at the end
+        {"\xED\xA0\x80", "CP1251", "???"},  // an encoded surrogate is malformed: one a byte
+        {"\xC0\xAF", "CP1251", "??"},       // so is an overlong form
         {"a中", "ISO-8859-1", "a?"},
         {"a\xFF", "UTF-16LE", std::string("a\0?\0", 4)},  // "?" in the target's bytes
         {"", "CP1251", ""},

@@ -38,7 +38,9 @@ const char* Reason(int status) {
     }
 }
 
-pollfd Watch(int fd) {
+// A test socket (an int) or the platform's wake signal (the host's socket type).
+template <typename Socket>
+pollfd Watch(Socket fd) {
     pollfd p{};
     p.fd = static_cast<decltype(p.fd)>(fd);
     p.events = POLLIN;

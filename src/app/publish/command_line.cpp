@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/ascii_case.h"
+
 namespace kestrow::publish {
 namespace {
 
@@ -16,22 +18,6 @@ long long ParseNumber(const std::string& option, const std::string& text, long l
                          std::to_string(high) + ", got \"" + text + "\"");
     }
     return value;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -191,7 +177,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (o.sign_key_file.empty() && o.serial != 0) {
         throw UsageError("--serial numbers a signed release; give --sign-key");
     }
-    if (!StartsWithNoCase(o.base_url, "http://") && !StartsWithNoCase(o.base_url, "https://")) {
+    if (!platform::StartsWithIgnoringAsciiCase(o.base_url, "http://") &&
+        !platform::StartsWithIgnoringAsciiCase(o.base_url, "https://")) {
         throw UsageError("--base-url must begin with http:// (got \"" + o.base_url + "\")");
     }
     // Catalogue addresses are requested as written; spaces must not reach the wire.

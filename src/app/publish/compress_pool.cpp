@@ -13,6 +13,7 @@
 #include "archive/crc32.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 #include "trust/sha256.h"
 
 namespace kestrow::publish {
@@ -20,7 +21,7 @@ namespace {
 
 // The source's CRC-32 and SHA-256 in one reading.
 std::pair<std::uint32_t, trust::HashedFile> ReadSource(const std::filesystem::path& path) {
-    platform::FileStream in(path.string(), platform::OpenMode::Read,
+    platform::FileStream in(platform::PathText(path), platform::OpenMode::Read,
                             platform::ShareMode::DenyWrite);
     std::vector<unsigned char> buffer(1 << 20);
     std::uint32_t reg = 0xFFFFFFFFu;
@@ -55,9 +56,9 @@ bool TryReuse(CompressJob& job) {
     LinkOrCopyArchive(job.reuse->archive, job.archive);
     trust::HashedFile archive;
     try {
-        archive = trust::HashFile(job.archive.string());
+        archive = trust::HashFile(platform::PathText(job.archive));
     } catch (const platform::Error& e) {
-        throw PublishError("cannot read \"" + job.archive.string() + "\": " + e.what());
+        throw PublishError("cannot read \"" + platform::PathText(job.archive) + "\": " + e.what());
     }
     job.result = {job.reuse->crc, job.size, archive.size, source.sha256, archive.sha256};
     job.reused = true;

@@ -1,11 +1,13 @@
 #include "app/publish/documents.h"
 
-#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "app/publish/source_tree.h"
 #include "archive/crc32.h"
+#include "platform/error.h"
+#include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace {
@@ -71,21 +73,16 @@ std::string OptionsXml(const ServiceOptions& o) {
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content) {
-    const std::filesystem::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(part, ignored);
-            throw PublishError("cannot write \"" + path.string() + "\"");
-        }
+    const std::string part = platform::PathText(path) + ".part";
+    try {
+        platform::WriteWholeFile(part, content);  // leaves no half file behind
+    } catch (const platform::Error&) {
+        throw PublishError("cannot write \"" + platform::PathText(path) + "\"");
     }
     std::error_code ec;
-    std::filesystem::rename(part, path, ec);
+    std::filesystem::rename(platform::Utf8Path(part), path, ec);
     if (ec) {
-        throw PublishError("cannot write \"" + path.string() + "\": " + ec.message());
+        throw PublishError("cannot write \"" + platform::PathText(path) + "\": " + ec.message());
     }
 }
 

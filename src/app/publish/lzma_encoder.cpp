@@ -10,6 +10,7 @@
 #include "archive/crc32.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace {
@@ -23,10 +24,11 @@ class File {
     File(const std::filesystem::path& path, bool write) : path_(path) {
         try {
             stream_ = std::make_unique<platform::FileStream>(
-                path.string(), write ? platform::OpenMode::Create : platform::OpenMode::Read,
+                platform::PathText(path),
+                write ? platform::OpenMode::Create : platform::OpenMode::Read,
                 write ? platform::ShareMode::Exclusive : platform::ShareMode::DenyWrite);
         } catch (const platform::EStreamError& e) {
-            throw PublishError("cannot open \"" + path.string() + "\": " + e.what());
+            throw PublishError("cannot open \"" + platform::PathText(path) + "\": " + e.what());
         }
     }
 
@@ -34,7 +36,7 @@ class File {
         try {
             return static_cast<std::size_t>(stream_->Read(buffer, static_cast<std::int64_t>(n)));
         } catch (const platform::EStreamError& e) {
-            throw PublishError("cannot read \"" + path_.string() + "\": " + e.what());
+            throw PublishError("cannot read \"" + platform::PathText(path_) + "\": " + e.what());
         }
     }
 
@@ -42,7 +44,7 @@ class File {
         try {
             stream_->Write(buffer, static_cast<std::int64_t>(n));
         } catch (const platform::EStreamError& e) {
-            throw PublishError("cannot write \"" + path_.string() + "\": " + e.what());
+            throw PublishError("cannot write \"" + platform::PathText(path_) + "\": " + e.what());
         }
     }
 
@@ -52,7 +54,7 @@ class File {
         try {
             return static_cast<std::uint64_t>(stream_->Size());
         } catch (const platform::EStreamError& e) {
-            throw PublishError("cannot query \"" + path_.string() + "\": " + e.what());
+            throw PublishError("cannot query \"" + platform::PathText(path_) + "\": " + e.what());
         }
     }
 
@@ -100,7 +102,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
         throw PublishError("cannot start the LZMA encoder (out of memory?)");
     }
 
-    PartFile part{archive.string() + ".part"};
+    PartFile part{platform::Utf8Path(platform::PathText(archive) + ".part")};
     File out(part.path, true);
     unsigned char header[13];
     header[0] = static_cast<unsigned char>((opt.pb * 5 + opt.lp) * 9 + opt.lc);
@@ -129,7 +131,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
             file_hash.Update(in_buf.data(), got);
             consumed += got;
             if (consumed > size) {
-                throw PublishError("\"" + source.string() + "\" grew while it was read");
+                throw PublishError("\"" + platform::PathText(source) + "\" grew while it was read");
             }
             stream.strm.next_in = in_buf.data();
             stream.strm.avail_in = got;
@@ -141,7 +143,7 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
             }
         }
         if (action == LZMA_FINISH && consumed != size) {
-            throw PublishError("\"" + source.string() + "\" shrank while it was read");
+            throw PublishError("\"" + platform::PathText(source) + "\" shrank while it was read");
         }
         const lzma_ret ret = lzma_code(&stream.strm, action);
         if (stream.strm.avail_out == 0 || ret == LZMA_STREAM_END) {
@@ -156,15 +158,15 @@ EncodedFile EncodeFileToLzma(const std::filesystem::path& source,
             break;
         }
         if (ret != LZMA_OK) {
-            throw PublishError("LZMA encoder failed on \"" + source.string() + "\" (code " +
-                               std::to_string(static_cast<int>(ret)) + ")");
+            throw PublishError("LZMA encoder failed on \"" + platform::PathText(source) +
+                               "\" (code " + std::to_string(static_cast<int>(ret)) + ")");
         }
     }
     out.Close();
     std::error_code ec;
     std::filesystem::rename(part.path, archive, ec);
     if (ec) {
-        throw PublishError("cannot write \"" + archive.string() + "\": " + ec.message());
+        throw PublishError("cannot write \"" + platform::PathText(archive) + "\": " + ec.message());
     }
     part.keep = true;
     return {reg ^ 0xFFFFFFFFu, size, written, file_hash.Final(), archive_hash.Final()};

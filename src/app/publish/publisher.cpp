@@ -20,6 +20,7 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "platform/utf8_path.h"
 #include "trust/release_statement.h"
 #include "trust/utc_time.h"
 
@@ -36,8 +37,9 @@ constexpr const char* kPatchDir = "patch";
 
 fs::path Canonical(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
-    return ec ? fs::absolute(path).lexically_normal() : p;
+    const fs::path absolute = fs::absolute(platform::Utf8Path(path));
+    fs::path p = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : p;
 }
 
 bool IsInside(const fs::path& inner, const fs::path& outer) {
@@ -47,14 +49,14 @@ bool IsInside(const fs::path& inner, const fs::path& outer) {
 
 void RequireDirectory(const std::string& option, const std::string& dir) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
+    if (!fs::is_directory(platform::Utf8Path(dir), ec)) {
         throw UsageError(option + " \"" + dir + "\" is not a directory");
     }
 }
 
 void RequireFile(const std::string& option, const std::string& file) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!fs::is_regular_file(platform::Utf8Path(file), ec)) {
         throw UsageError(option + " \"" + file + "\" is not a readable file");
     }
 }
@@ -63,7 +65,7 @@ void CreateDirectories(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {
-        throw PublishError("cannot create \"" + dir.string() +
+        throw PublishError("cannot create \"" + platform::PathText(dir) +
                            "\": " + (ec ? ec.message() : std::string("not a directory")));
     }
 }
@@ -172,8 +174,8 @@ PublishSummary Publish(const PublishOptions& o) {
             throw UsageError("--reuse \"" + o.reuse_dir +
                              "\" is the output directory: publish into a fresh one");
         }
-        const fs::path files = fs::path(o.reuse_dir) / kFilesDir;
-        RequireFile("--reuse", (files / kClientListName).string());
+        const fs::path files = platform::Utf8Path(o.reuse_dir) / kFilesDir;
+        RequireFile("--reuse", platform::PathText(files / kClientListName));
         previous_client = ReadPreviousCatalogue(files / kClientListName);
         previous_patch = ReadPreviousCatalogue(files / kPatchListName);
     }
@@ -208,9 +210,12 @@ PublishSummary Publish(const PublishOptions& o) {
         }
     }
     const std::string updater_name =
-        o.updater_file.empty() ? "" : fs::path(o.updater_file).filename().string();
+        o.updater_file.empty() ? ""
+                               : platform::PathText(platform::Utf8Path(o.updater_file).filename());
     const std::string changelog_name =
-        o.changelog_file.empty() ? "" : fs::path(o.changelog_file).filename().string();
+        o.changelog_file.empty()
+            ? ""
+            : platform::PathText(platform::Utf8Path(o.changelog_file).filename());
     for (const std::string& name : {updater_name, changelog_name}) {
         if (name == kOptionsName || name == kClientListName || name == kPatchListName) {
             throw UsageError("\"" + name + "\" is a name the service documents use themselves");
@@ -228,10 +233,10 @@ PublishSummary Publish(const PublishOptions& o) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    Tree client{ListSourceFiles(o.client_dir)};
+    Tree client{ListSourceFiles(platform::Utf8Path(o.client_dir))};
     Tree patch;
     if (!o.patch_dir.empty()) {
-        patch.files = ListSourceFiles(o.patch_dir);
+        patch.files = ListSourceFiles(platform::Utf8Path(o.patch_dir));
     }
     std::vector<SourceFile> all = client.files;
     all.insert(all.end(), patch.files.begin(), patch.files.end());
@@ -242,11 +247,11 @@ PublishSummary Publish(const PublishOptions& o) {
     // A probe file rather than a permission check: it also tells the truth
     // for root and for file systems mounted read-only.
     try {
-        const std::string probe = (files_dir / ".kestrow-write-probe").string();
+        const std::string probe = platform::PathText(files_dir / ".kestrow-write-probe");
         { platform::FileStream(probe, platform::OpenMode::Create, platform::ShareMode::Exclusive); }
         platform::DeleteFile(probe);
     } catch (const platform::Error&) {
-        throw PublishError("cannot write into \"" + files_dir.string() + "\"");
+        throw PublishError("cannot write into \"" + platform::PathText(files_dir) + "\"");
     }
 
     std::vector<CompressJob> jobs;
@@ -255,14 +260,14 @@ PublishSummary Publish(const PublishOptions& o) {
                         const std::unordered_map<std::string, PreviousEntry>& previous) {
         tree.first_job = jobs.size();
         for (const SourceFile& f : tree.files) {
-            const fs::path archive = out / folder / fs::path(f.relative + ".lzma");
+            const fs::path archive = out / folder / platform::Utf8Path(f.relative + ".lzma");
             CreateDirectories(archive.parent_path());
             CompressJob job{f.path, archive, f.size, {}};
             if (const auto found = previous.find(f.catalogue_name);
                 found != previous.end() && found->second.size == f.size) {
-                job.reuse =
-                    ReuseCandidate{fs::path(o.reuse_dir) / folder / fs::path(f.relative + ".lzma"),
-                                   found->second.crc};
+                job.reuse = ReuseCandidate{platform::Utf8Path(o.reuse_dir) / folder /
+                                               platform::Utf8Path(f.relative + ".lzma"),
+                                           found->second.crc};
             }
             jobs.push_back(std::move(job));
             total_bytes += f.size;
@@ -296,7 +301,8 @@ PublishSummary Publish(const PublishOptions& o) {
     // Copies a file the options document points to and returns its address.
     auto publish_file = [&](const std::string& source, const std::string& name) {
         std::error_code ec;
-        fs::copy_file(source, files_dir / name, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(platform::Utf8Path(source), files_dir / platform::Utf8Path(name),
+                      fs::copy_options::overwrite_existing, ec);
         if (ec)
             throw PublishError("cannot copy \"" + source + "\": " + ec.message());
         return files_url + EncodeUrlPath(name);
@@ -341,7 +347,7 @@ PublishSummary Publish(const PublishOptions& o) {
         if (!o.updater_file.empty()) {
             try {
                 statement.launcher = trust::LauncherRelease{
-                    doc.version, trust::HashFile((files_dir / updater_name).string())};
+                    doc.version, trust::HashFile(platform::PathText(files_dir / updater_name))};
             } catch (const platform::Error& e) {
                 throw PublishError("cannot read the published updater: " + std::string(e.what()));
             }

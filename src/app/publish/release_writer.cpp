@@ -1,11 +1,12 @@
 #include "app/publish/release_writer.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "app/publish/command_line.h"
 #include "app/publish/documents.h"
 #include "app/publish/source_tree.h"
+#include "platform/error.h"
+#include "platform/utf8_path.h"
+#include "platform/whole_file.h"
 #include "trust/keys.h"
 
 namespace kestrow::publish {
@@ -16,14 +17,17 @@ std::uint64_t EarlierSerial(const fs::path& files_dir) {
     std::error_code ec;
     if (!fs::exists(path, ec))
         return 0;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        throw UsageError("cannot read the earlier release statement \"" + path.string() + "\"");
+    std::string bytes;
+    try {
+        bytes = platform::ReadWholeRegularFile(platform::PathText(path));
+    } catch (const platform::Error& e) {
+        throw UsageError("cannot read the earlier release statement \"" +
+                         platform::PathText(path) + "\": " + e.what());
+    }
     try {
         return trust::ParseReleaseStatement(bytes).serial;
     } catch (const trust::ETrustError& e) {
-        throw UsageError("the earlier release statement \"" + path.string() +
+        throw UsageError("the earlier release statement \"" + platform::PathText(path) +
                          "\" cannot be read (" + e.what() + "); give --serial");
     }
 }
@@ -55,7 +59,7 @@ void RemoveSignedRelease(const fs::path& files_dir) {
         std::error_code ec;
         fs::remove(files_dir / name, ec);
         if (ec)
-            throw PublishError("cannot remove \"" + (files_dir / name).string() +
+            throw PublishError("cannot remove \"" + platform::PathText(files_dir / name) +
                                "\": " + ec.message());
     }
 }

@@ -9,6 +9,7 @@
 #include "archive/lzma_decompressor.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ std::unordered_map<std::string, PreviousEntry> ReadPreviousCatalogue(const fs::p
     }
     pugi::xml_document doc;
     if (!doc.load_file(catalogue.c_str())) {
-        throw UsageError("--reuse: \"" + catalogue.string() + "\" is not a catalogue");
+        throw UsageError("--reuse: \"" + platform::PathText(catalogue) + "\" is not a catalogue");
     }
     for (const pugi::xml_node node : doc.child("list").children("archive")) {
         const auto crc = ParseNumber<std::uint32_t>(node.attribute("original").value(), 16);
@@ -49,7 +50,7 @@ std::unordered_map<std::string, PreviousEntry> ReadPreviousCatalogue(const fs::p
 
 bool ArchiveHeaderMatches(const fs::path& archive, std::uint64_t size) {
     try {
-        platform::FileStream in(archive.string(), platform::OpenMode::Read,
+        platform::FileStream in(platform::PathText(archive), platform::OpenMode::Read,
                                 platform::ShareMode::DenyNone);
         // The header, then the five bytes the range coder starts with: any
         // content needs them.
@@ -68,7 +69,7 @@ bool ArchiveHeaderMatches(const fs::path& archive, std::uint64_t size) {
 }
 
 void LinkOrCopyArchive(const fs::path& previous, const fs::path& archive) {
-    const fs::path part = archive.string() + ".part";
+    const fs::path part = platform::Utf8Path(platform::PathText(archive) + ".part");
     std::error_code ec;
     fs::remove(part, ec);
     fs::create_hard_link(previous, part, ec);
@@ -83,8 +84,8 @@ void LinkOrCopyArchive(const fs::path& previous, const fs::path& archive) {
     // rename() leaves both names when they already were links of one file.
     fs::remove(part, ignored);
     if (ec) {
-        throw PublishError("cannot take over \"" + previous.string() + "\" as \"" +
-                           archive.string() + "\": " + ec.message());
+        throw PublishError("cannot take over \"" + platform::PathText(previous) + "\" as \"" +
+                           platform::PathText(archive) + "\": " + ec.message());
     }
 }
 

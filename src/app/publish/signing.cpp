@@ -1,11 +1,12 @@
 #include "app/publish/signing.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/publish/command_line.h"
 #include "app/publish/source_tree.h"
+#include "platform/error.h"
+#include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 #include "selfupdate/update_signature.h"
 
 namespace kestrow::publish {
@@ -14,38 +15,43 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        platform::FileStream in(path, platform::OpenMode::Read, platform::ShareMode::DenyWrite);
+        std::string bytes(static_cast<std::size_t>(in.Size()), '\0');
+        bytes.resize(static_cast<std::size_t>(in.Read(bytes.data(), in.Size())));
+        return bytes;
+    } catch (const platform::Error&) {
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    }
 }
 
 }  // namespace
 
 std::string WriteNewKeyFile(const std::string& path) {
     const selfupdate::UpdateKeyPair keys = selfupdate::GenerateUpdateKeyPair();
+    const fs::path host_path = platform::Utf8Path(path);
     std::error_code ec;
-    if (fs::exists(path, ec) || fs::is_symlink(path, ec))
+    if (fs::exists(host_path, ec) || fs::is_symlink(host_path, ec))
         throw PublishError("\"" + path + "\" exists; a key file is never overwritten");
-    {
+    try {
         // Created empty and closed to the group and others before the secret
         // goes in.
-        std::ofstream create(path, std::ios::binary);
-        if (!create)
-            throw PublishError("cannot create \"" + path + "\"");
+        platform::FileStream create(path, platform::OpenMode::Create,
+                                    platform::ShareMode::Exclusive);
+    } catch (const platform::Error&) {
+        throw PublishError("cannot create \"" + path + "\"");
     }
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
-                    ec);
+    fs::permissions(host_path, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
     if (ec)
         throw PublishError("cannot restrict \"" + path + "\": " + ec.message());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << selfupdate::FormatKeyFile(keys);
-    out.close();
-    if (!out)
+    try {
+        platform::FileStream out(path, platform::OpenMode::Create, platform::ShareMode::Exclusive);
+        const std::string text = selfupdate::FormatKeyFile(keys);
+        out.Write(text.data(), static_cast<std::int64_t>(text.size()));
+    } catch (const platform::Error&) {
         throw PublishError("cannot write \"" + path + "\"");
+    }
     return keys.public_key;
 }
 

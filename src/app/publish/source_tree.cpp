@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "platform/ascii_case.h"
+#include "platform/text_rules.h"
+#include "platform/utf8_path.h"
 
 namespace kestrow::publish {
 namespace {
@@ -13,19 +15,16 @@ namespace {
 // archive address rule (only spaces are escaped there).
 constexpr const char* kUnservable = "<>:\"|?*#%";
 
-bool IsDeviceName(std::string stem) {
-    for (char& c : stem) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+bool IsDeviceName(std::string_view stem) {
+    for (const char* name : {"CON", "PRN", "AUX", "NUL"}) {
+        if (platform::EqualsIgnoringAsciiCase(stem, name))
+            return true;
     }
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
-        return true;
-    }
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+    return stem.size() == 4 &&
+           (platform::StartsWithIgnoringAsciiCase(stem, "COM") ||
+            platform::StartsWithIgnoringAsciiCase(stem, "LPT")) &&
            stem[3] >= '1' && stem[3] <= '9';
 }
-
 // Why a Windows client could not hold this relative path, or empty.
 std::string WindowsPathProblem(const std::string& relative) {
     std::size_t start = 0;
@@ -49,46 +48,8 @@ std::string WindowsPathProblem(const std::string& relative) {
 }  // namespace
 
 bool IsCatalogueSafeName(const std::string& name) {
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    const std::size_t n = name.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = cp << 6 | (p[i + k] & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    return platform::IsValidUtf8(name) && std::none_of(name.begin(), name.end(), control);
 }
 
 std::string ToCatalogueName(std::string relative) {
@@ -102,11 +63,11 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
     if (ec) {
-        throw PublishError("cannot list \"" + root.string() + "\": " + ec.message());
+        throw PublishError("cannot list \"" + platform::PathText(root) + "\": " + ec.message());
     }
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
-            throw PublishError("cannot list \"" + root.string() + "\": " + ec.message());
+            throw PublishError("cannot list \"" + platform::PathText(root) + "\": " + ec.message());
         }
         const fs::directory_entry& entry = *it;
         if (!entry.is_regular_file(ec)) {
@@ -114,7 +75,7 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
         }
         SourceFile file;
         file.path = entry.path();
-        file.relative = entry.path().lexically_relative(root).generic_string();
+        file.relative = platform::GenericPathText(entry.path().lexically_relative(root));
         if (file.relative.find('\\') != std::string::npos) {
             throw PublishError("file name holds a backslash: \"" + file.relative + "\"");
         }
@@ -131,7 +92,7 @@ std::vector<SourceFile> ListSourceFiles(const std::filesystem::path& root) {
         file.catalogue_name = ToCatalogueName(file.relative);
         file.size = entry.file_size(ec);
         if (ec) {
-            throw PublishError("cannot read the size of \"" + file.path.string() +
+            throw PublishError("cannot read the size of \"" + platform::PathText(file.path) +
                                "\": " + ec.message());
         }
         files.push_back(std::move(file));
@@ -170,7 +131,8 @@ void CheckArchiveNames(const std::vector<SourceFile>& files) {
         const auto it = occupied.find(platform::LowerAsciiText(f.relative) + ".lzma");
         if (it != occupied.end()) {
             pairs += pairs.empty() ? "" : "; ";
-            pairs += "\"" + f.path.string() + "\" and \"" + it->second->path.string() + "\"";
+            pairs += "\"" + platform::PathText(f.path) + "\" and \"" +
+                     platform::PathText(it->second->path) + "\"";
         }
     }
     if (!pairs.empty()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/error.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
@@ -15,13 +16,6 @@ namespace kestrow::serve {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return s;
-}
 
 }  // namespace
 
@@ -58,12 +52,8 @@ std::optional<std::string> ResolveRequestPath(const std::string& root,
 }
 
 std::string ContentTypeFor(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return "application/octet-stream";
-    }
-    const std::string ext = Lower(path.substr(dot + 1));
+    const std::string ext =
+        platform::LowerAsciiText(platform::ExtensionOf(path, platform::PathStyle::kPosix));
     if (ext == "xml")
         return "text/xml";
     if (ext == "txt" || ext == "log")

@@ -10,11 +10,10 @@
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::platform {
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 class Converter {
   public:
@@ -45,15 +44,13 @@ class Converter {
             out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
             if (rc != static_cast<std::size_t>(-1) || error == E2BIG)
                 continue;
+            // EILSEQ, or EINVAL: a sequence cut off at the end; either way
+            // what skip says is one malformed unit.
             out += replacement;
-            if (error == EILSEQ) {
-                const std::size_t n = skip(std::string_view(in_ptr, in_left));
-                in_ptr += n;
-                in_left -= n;
-                ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            } else {
-                in_left = 0;  // EINVAL: a sequence cut off at the end
-            }
+            const std::size_t n = skip(std::string_view(in_ptr, in_left));
+            in_ptr += n;
+            in_left -= n;
+            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
         Flush(out, buffer, sizeof buffer);
         return out;
@@ -78,31 +75,16 @@ class Converter {
 
 // The bytes of one UTF-8 sequence, or 1 when it is malformed there.
 std::size_t Utf8SequenceLength(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t length = lead < 0x80             ? 1
-                               : (lead & 0xE0) == 0xC0 ? 2
-                               : (lead & 0xF0) == 0xE0 ? 3
-                               : (lead & 0xF8) == 0xF0 ? 4
-                                                       : 0;
-    if (length == 0 || length > s.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+    return DecodeUtf8At(s, 0).length;
 }
 
 // The width of one code unit of an encoding.
 std::size_t CodeUnit(std::string_view code_page) {
-    if (StartsWithIgnoringCase(code_page, "UTF-16") || StartsWithIgnoringCase(code_page, "UCS-2"))
+    if (StartsWithIgnoringAsciiCase(code_page, "UTF-16") ||
+        StartsWithIgnoringAsciiCase(code_page, "UCS-2"))
         return 2;
-    if (StartsWithIgnoringCase(code_page, "UTF-32") || StartsWithIgnoringCase(code_page, "UCS-4"))
+    if (StartsWithIgnoringAsciiCase(code_page, "UTF-32") ||
+        StartsWithIgnoringAsciiCase(code_page, "UCS-4"))
         return 4;
     return 1;
 }
@@ -173,7 +155,7 @@ std::string Utf8ToCodePage(std::string_view utf8, const std::string& code_page) 
 std::string CodePageToUtf8(std::string_view bytes, const std::string& code_page) {
     Converter converter("UTF-8", code_page);
     const std::size_t unit = CodeUnit(code_page);
-    return converter.Run(bytes, kReplacementCharacter, [unit](std::string_view rest) {
+    return converter.Run(bytes, kReplacementUtf8, [unit](std::string_view rest) {
         return rest.size() < unit ? rest.size() : unit;
     });
 }

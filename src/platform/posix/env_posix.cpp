@@ -29,12 +29,6 @@ std::string EnvOrHome(const char* variable, const char* below_home) {
     return home.empty() ? std::string() : JoinPath(home, below_home);
 }
 
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
 }  // namespace
 
 std::string GetEnv(const std::string& name) {

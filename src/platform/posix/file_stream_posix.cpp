@@ -29,9 +29,9 @@ int OpenFlags(OpenMode mode) {
 FileStream::FileStream(const std::string& path, OpenMode mode, ShareMode /*share: none on POSIX*/)
     : path_(path) {
     do {
-        fd_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0644);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) {
+        handle_ = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0644);
+    } while (handle_ < 0 && errno == EINTR);
+    if (handle_ < 0) {
         const std::string reason = SystemErrorMessage(errno);
         if (mode == OpenMode::Create) {
             throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
@@ -40,9 +40,9 @@ FileStream::FileStream(const std::string& path, OpenMode mode, ShareMode /*share
     }
     // A directory opens read-only on POSIX; it is not a file stream.
     struct stat st {};
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (fstat(handle_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(handle_);
+        handle_ = -1;
         const std::string reason = SystemErrorMessage(EISDIR);
         if (mode == OpenMode::Create) {
             throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
@@ -52,15 +52,15 @@ FileStream::FileStream(const std::string& path, OpenMode mode, ShareMode /*share
 }
 
 FileStream::~FileStream() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 std::int64_t FileStream::RawRead(void* buffer, std::int64_t count) {
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, out + done, static_cast<size_t>(count - done));
+        ssize_t n = ::read(handle_, out + done, static_cast<size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,7 +77,7 @@ std::int64_t FileStream::RawWrite(const void* buffer, std::int64_t count) {
     auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, in + done, static_cast<size_t>(count - done));
+        ssize_t n = ::write(handle_, in + done, static_cast<size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -95,7 +95,7 @@ std::int64_t FileStream::RawSeek(std::int64_t offset, SeekOrigin origin) {
     int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                  : origin == SeekOrigin::Current ? SEEK_CUR
                                                  : SEEK_END;
-    off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    off_t pos = ::lseek(handle_, static_cast<off_t>(offset), whence);
     if (pos < 0)
         throw EStreamError("Seek error: " + SystemErrorMessage(errno));
     return static_cast<std::int64_t>(pos);
@@ -103,13 +103,13 @@ std::int64_t FileStream::RawSeek(std::int64_t offset, SeekOrigin origin) {
 
 std::int64_t FileStream::Size() const {
     struct stat st {};
-    if (fstat(fd_, &st) != 0)
+    if (fstat(handle_, &st) != 0)
         throw EStreamError("Stream size error: " + SystemErrorMessage(errno));
     return static_cast<std::int64_t>(st.st_size);
 }
 
 void FileStream::Advise(AccessHint hint) {
-    (void)posix_fadvise(fd_, 0, 0,
+    (void)posix_fadvise(handle_, 0, 0,
                         hint == AccessHint::Sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
 }
 

@@ -119,13 +119,4 @@ std::string GameToHostPath(std::string_view game_relative) {
     return out;
 }
 
-std::string ParentDirectory(const std::string& path) {
-    size_t pos = path.find_last_of(kPathSeparator);
-    if (pos == std::string::npos)
-        return {};
-    if (pos == 0)
-        return std::string(1, kPathSeparator);
-    return path.substr(0, pos);
-}
-
 }  // namespace kestrow::platform

@@ -12,35 +12,23 @@
 
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
+#include "platform/error.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/private_profile.h"
+#include "platform/text_rules.h"
+#include "platform/whole_file.h"
 
 namespace kestrow::platform {
 namespace {
 
-std::optional<std::string> ReadAll(int fd) {
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-// The bytes of a regular file; nullopt when it is missing, no regular file or
-// unreadable.
-std::optional<std::string> ReadRegularFile(const std::string& path, int extra_flags) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | extra_flags));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+// The bytes of a regular file of at most kSmallFileCap bytes; nullopt when it
+// is missing, no regular file, larger or unreadable.
+std::optional<std::string> ReadRegularFile(const std::string& path, Links links) {
+    try {
+        return ReadWholeRegularFile(path, kSmallFileCap, links);
+    } catch (const Error&) {
         return std::nullopt;
-    return ReadAll(fd.get());
+    }
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -70,16 +58,8 @@ bool ReplaceAtomically(const std::string& path, std::string_view bytes) {
     return written;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return Trimmed(s, kAsciiWhiteSpace);
 }
 
 // Lines with their terminators, so that an edit leaves the others as they were.
@@ -124,17 +104,17 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-// At most kProfileValueMax UTF-16 code units of valid UTF-8 text.
+// At most kProfileValueMax UTF-16 code units, counted as the Windows API
+// would take the text.
 std::string CutToBuffer(std::string_view text) {
     std::size_t units = 0, at = 0;
     while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::size_t char_units = length == 4 ? 2 : 1;
+        const Utf8Step step = DecodeUtf8At(text, at);
+        const std::size_t char_units = step.valid && step.code_point >= 0x10000 ? 2 : 1;
         if (units + char_units > kProfileValueMax)
             break;
         units += char_units;
-        at += length;
+        at += step.length;
     }
     return std::string(text.substr(0, at));
 }
@@ -192,7 +172,7 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
 
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view default_value, const std::string& path) {
-    const std::optional<std::string> bytes = ReadRegularFile(path, 0);
+    const std::optional<std::string> bytes = ReadRegularFile(path, Links::kFollow);
     if (!bytes)
         return CutToBuffer(default_value);
     const std::string text = TextFileToUtf8(*bytes);
@@ -220,7 +200,7 @@ bool WriteProfileStringAnsi(std::string_view section, std::string_view key, std:
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return false;
-        std::optional<std::string> bytes = ReadRegularFile(path, O_NOFOLLOW);
+        std::optional<std::string> bytes = ReadRegularFile(path, Links::kRefuse);
         if (!bytes)
             return false;  // never replace what could not be read
         content = std::move(*bytes);

@@ -20,11 +20,6 @@
 namespace kestrow::platform {
 namespace {
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // A relative program path names a file below the caller's directory, not
 // below the child's new working directory; a bare name is left to PATH.
 std::string Absolute(const std::string& program) {
@@ -42,11 +37,6 @@ std::string ClientProgram(const std::string& program) {
         return CurrentDirectory() + program;
     }
     return Absolute(program);
-}
-
-std::string_view FileNamePart(std::string_view path) {
-    std::size_t pos = path.find_last_of("/\\");
-    return pos == std::string_view::npos ? path : path.substr(pos + 1);
 }
 
 // A file of /proc/<pid>, or empty. The process may end at any moment: a read
@@ -79,7 +69,7 @@ bool ProcessHasName(const std::string& dir, std::string_view name) {
         if (exe.size() > kDeleted.size() && exe.substr(exe.size() - kDeleted.size()) == kDeleted) {
             exe.remove_suffix(kDeleted.size());
         }
-        if (EqualsIgnoringAsciiCase(FileNamePart(exe), name))
+        if (EqualsIgnoringAsciiCase(FileNameOf(exe, PathStyle::kWindows), name))
             return true;
     }
     // The short name keeps at most 15 bytes: a longer name may be cut, so it
@@ -92,7 +82,7 @@ bool ProcessHasName(const std::string& dir, std::string_view name) {
         return true;
     std::string cmdline = ReadSmallFile(dir + "/cmdline");
     std::string_view argv0(cmdline.c_str());
-    return !argv0.empty() && EqualsIgnoringAsciiCase(FileNamePart(argv0), name);
+    return !argv0.empty() && EqualsIgnoringAsciiCase(FileNameOf(argv0, PathStyle::kWindows), name);
 }
 
 struct DirCloser {
@@ -148,7 +138,7 @@ bool StartProcess(const std::string& command_line, const std::string& working_di
     posix::SpawnRequest request;
     request.working_directory = working_directory;
     request.search_path = true;
-    if (EndsWithIgnoringCase(words[0], ".exe")) {
+    if (EndsWithIgnoringAsciiCase(words[0], ".exe")) {
         request.argv = WineCommand();
         request.argv.insert(request.argv.end(), words.begin(), words.end());
     } else {

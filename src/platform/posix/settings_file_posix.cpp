@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::platform {
 namespace {
@@ -36,7 +37,6 @@ namespace {
 
 constexpr std::string_view kHeader = "kestrow-settings 1";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBlanks = " \t";
 
 std::atomic<std::uint64_t> g_parsed_lines{0};
 
@@ -55,10 +55,7 @@ int HexDigit(char c) {
 }
 
 std::string_view Trimmed(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+    return platform::Trimmed(line, kSpaceAndTab);
 }
 
 // Backslash-separated names, none of them empty, not too long.

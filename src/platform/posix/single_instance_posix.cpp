@@ -42,26 +42,26 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     }
     const std::string path = SingleInstanceLockPath(name);
     // Close-on-exec: a started game client must not keep the guard alive.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
+    handle_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle_ < 0) {
         throw Error("Cannot open the instance lock \"" + path + "\": " + SystemErrorMessage(errno));
     }
     int rc;
-    while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((rc = ::flock(handle_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (rc == 0) {
         acquired_ = true;
     } else if (errno != EWOULDBLOCK) {
         int error = errno;
-        ::close(fd_);
-        fd_ = -1;
+        ::close(handle_);
+        handle_ = -1;
         throw Error("Cannot lock \"" + path + "\": " + SystemErrorMessage(error));
     }
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 }  // namespace kestrow::platform

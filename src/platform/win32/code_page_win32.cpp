@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <cstdint>
 #include <string>
@@ -6,6 +6,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/code_page.h"
+#include "platform/text_rules.h"
 #include "platform/win32/wide.h"
 
 namespace kestrow::platform {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr UINT kUtf16Le = 1200;
 constexpr UINT kUtf16Be = 1201;
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 struct NamedPage {
     std::string_view name;
@@ -129,7 +129,7 @@ std::string CodePageToUtf8(std::string_view bytes, const std::string& code_page)
         }
         std::string out = win32::Narrow(text);
         if (bytes.size() % 2 != 0)
-            out += kReplacementCharacter;  // a cut-off code unit
+            out += kReplacementUtf8;  // a cut-off code unit
         return out;
     }
     if (bytes.empty())

@@ -1,5 +1,5 @@
 #include <shlobj.h>
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <vector>
 
@@ -8,13 +8,6 @@
 
 namespace kestrow::platform {
 namespace {
-
-// Keeps the separator of a drive root ("C:\").
-std::string WithoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && IsPathSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
-        path.pop_back();
-    return path;
-}
 
 std::string KnownFolder(int csidl) {
     wchar_t buffer[MAX_PATH] = {};

@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <limits>
 
@@ -34,14 +34,8 @@ DWORD Share(ShareMode share) {
     return 0;
 }
 
-HANDLE ToHandle(int handle) {
-    return ::LongToHandle(handle);
-}
-
 }  // namespace
 
-// Kernel handles fit in 32 bits on 64-bit Windows (they are sign-extended when
-// passed back), so the stream keeps its handle in the int the header declares.
 FileStream::FileStream(const std::string& path, OpenMode mode, ShareMode share) : path_(path) {
     const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     HANDLE h = ::CreateFileW(win32::Wide(path).c_str(), access, Share(share), nullptr,
@@ -52,12 +46,12 @@ FileStream::FileStream(const std::string& path, OpenMode mode, ShareMode share) 
             throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
         throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
     }
-    fd_ = ::HandleToLong(h);
+    handle_ = h;
 }
 
 FileStream::~FileStream() {
-    if (fd_ != -1)
-        ::CloseHandle(ToHandle(fd_));
+    if (handle_ != kNoFile)
+        ::CloseHandle(handle_);
 }
 
 std::int64_t FileStream::RawRead(void* buffer, std::int64_t count) {
@@ -67,7 +61,7 @@ std::int64_t FileStream::RawRead(void* buffer, std::int64_t count) {
         const DWORD want = static_cast<DWORD>(
             std::min<std::int64_t>(count - done, std::numeric_limits<DWORD>::max() / 2));
         DWORD got = 0;
-        if (!::ReadFile(ToHandle(fd_), out + done, want, &got, nullptr))
+        if (!::ReadFile(handle_, out + done, want, &got, nullptr))
             throw EReadError("Stream read error: " + win32::ErrorText(::GetLastError()));
         if (got == 0)
             break;
@@ -83,7 +77,7 @@ std::int64_t FileStream::RawWrite(const void* buffer, std::int64_t count) {
         const DWORD want = static_cast<DWORD>(
             std::min<std::int64_t>(count - done, std::numeric_limits<DWORD>::max() / 2));
         DWORD put = 0;
-        if (!::WriteFile(ToHandle(fd_), in + done, want, &put, nullptr))
+        if (!::WriteFile(handle_, in + done, want, &put, nullptr))
             throw EWriteError("Stream write error: " + win32::ErrorText(::GetLastError()));
         if (put == 0)
             throw EWriteError("Stream write error: the file system took no bytes");
@@ -99,14 +93,14 @@ std::int64_t FileStream::RawSeek(std::int64_t offset, SeekOrigin origin) {
     LARGE_INTEGER distance{};
     distance.QuadPart = offset;
     LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(ToHandle(fd_), distance, &position, method))
+    if (!::SetFilePointerEx(handle_, distance, &position, method))
         throw EStreamError("Seek error: " + win32::ErrorText(::GetLastError()));
     return position.QuadPart;
 }
 
 std::int64_t FileStream::Size() const {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(ToHandle(fd_), &size))
+    if (!::GetFileSizeEx(handle_, &size))
         throw EStreamError("Stream size error: " + win32::ErrorText(::GetLastError()));
     return size.QuadPart;
 }

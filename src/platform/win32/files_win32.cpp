@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <limits>
 #include <optional>
@@ -140,15 +140,6 @@ std::int64_t FreeDiskSpace(const std::string& path) {
 // Catalogue names are Windows paths already.
 std::string GameToHostPath(std::string_view game_relative) {
     return std::string(game_relative);
-}
-
-std::string ParentDirectory(const std::string& path) {
-    const std::size_t pos = path.find_last_of("\\/");
-    if (pos == std::string::npos)
-        return {};
-    if (pos == 0 || (pos == 2 && path[1] == ':'))
-        return path.substr(0, pos + 1);
-    return path.substr(0, pos);
 }
 
 }  // namespace kestrow::platform

@@ -1,22 +1,15 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <string_view>
 
 #include "platform/ascii_case.h"
+#include "platform/path_rules.h"
 #include "platform/process.h"
 #include "platform/win32/wide.h"
 
 namespace kestrow::platform {
-namespace {
-
-std::string_view FileNamePart(std::string_view path) {
-    const std::size_t pos = path.find_last_of("/\\");
-    return pos == std::string_view::npos ? path : path.substr(pos + 1);
-}
-
-}  // namespace
 
 bool StartProcess(const std::string& command_line, const std::string& working_directory) {
     STARTUPINFOW startup{};
@@ -55,7 +48,7 @@ int KillProcessesByName(const std::string& name) {
     for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
          more = ::Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID == self ||
-            !EqualsIgnoringAsciiCase(FileNamePart(win32::Narrow(entry.szExeFile)), name)) {
+            !EqualsIgnoringAsciiCase(FileNameOf(win32::Narrow(entry.szExeFile)), name)) {
             continue;
         }
         win32::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));

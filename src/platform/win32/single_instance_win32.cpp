@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/error.h"
 #include "platform/single_instance.h"
@@ -11,8 +11,6 @@ std::string SingleInstanceLockPath(const std::string& /*name*/) {
     return {};
 }
 
-// The mutex handle is kept in the int the header declares (kernel handles
-// fit in 32 bits).
 SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     if (name.empty()) {
         acquired_ = true;
@@ -23,16 +21,16 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
         throw Error("Cannot create the instance mutex \"" + name +
                     "\": " + win32::ErrorText(::GetLastError()));
     }
-    fd_ = ::HandleToLong(mutex);
+    handle_ = mutex;
     // Ours when we created it; an abandoned one (its holder died) is ours too.
     const DWORD wait = ::WaitForSingleObject(mutex, 0);
     acquired_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
-    if (fd_ == -1)
+    if (handle_ == kNoFile)
         return;
-    HANDLE mutex = ::LongToHandle(fd_);
+    HANDLE mutex = handle_;
     if (acquired_) {
         // Taken twice when we created it as its owner.
         while (::ReleaseMutex(mutex)) {

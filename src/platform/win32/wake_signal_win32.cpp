@@ -1,12 +1,13 @@
-#include <winsock2.h>
-// winsock2.h comes first.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include "platform/error.h"
 #include "platform/wake_signal.h"
 #include "platform/win32/wide.h"
 
 namespace kestrow::platform {
+
+static_assert(sizeof(SocketHandle) == sizeof(SOCKET) && kNoSocket == INVALID_SOCKET);
+
 namespace {
 
 class WinsockUser {
@@ -36,7 +37,7 @@ struct Socket {
 
 }  // namespace
 
-// A connected pair over 127.0.0.1; socket handles fit in the header's ints.
+// A connected pair over 127.0.0.1.
 WakeSignal::WakeSignal() {
     static WinsockUser winsock;
     if (!winsock.Ok())
@@ -65,25 +66,25 @@ WakeSignal::WakeSignal() {
     u_long non_blocking = 1;
     ::ioctlsocket(reader.s, FIONBIO, &non_blocking);
     ::ioctlsocket(writer.s, FIONBIO, &non_blocking);
-    read_fd_ = static_cast<int>(reader.s);
-    write_fd_ = static_cast<int>(writer.s);
+    read_ = reader.s;
+    write_ = writer.s;
     reader.s = writer.s = INVALID_SOCKET;
 }
 
 WakeSignal::~WakeSignal() {
-    ::closesocket(static_cast<SOCKET>(read_fd_));
-    ::closesocket(static_cast<SOCKET>(write_fd_));
+    ::closesocket(read_);
+    ::closesocket(write_);
 }
 
 void WakeSignal::Raise() {
     const char byte = 1;
     // A full buffer already holds a raise that has not been answered.
-    (void)::send(static_cast<SOCKET>(write_fd_), &byte, 1, 0);
+    (void)::send(write_, &byte, 1, 0);
 }
 
 void WakeSignal::Clear() {
     char bytes[64];
-    while (::recv(static_cast<SOCKET>(read_fd_), bytes, sizeof bytes, 0) > 0) {
+    while (::recv(read_, bytes, sizeof bytes, 0) > 0) {
     }
 }
 

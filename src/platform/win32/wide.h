@@ -1,7 +1,7 @@
 #pragma once
 // UTF-16 at the Windows API, UTF-8 in the launcher's strings; handle ownership.
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <string>
 #include <string_view>

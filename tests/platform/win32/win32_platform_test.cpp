@@ -2,7 +2,7 @@
 // the registry, the instance mutex across processes, CreateProcessW and
 // Toolhelp32, the version resource of our own executable, file attributes and
 // share modes, private-profile files, code page 866 and thread priorities.
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
