@@ -1,6 +1,5 @@
 #include "app/publish/release_writer.h"
 
-
 #include "app/publish/command_line.h"
 #include "app/publish/documents.h"
 #include "app/publish/source_tree.h"
@@ -21,8 +20,8 @@ std::uint64_t EarlierSerial(const fs::path& files_dir) {
     try {
         bytes = platform::ReadWholeRegularFile(platform::PathText(path));
     } catch (const platform::Error& e) {
-        throw UsageError("cannot read the earlier release statement \"" +
-                         platform::PathText(path) + "\": " + e.what());
+        throw UsageError("cannot read the earlier release statement \"" + platform::PathText(path) +
+                         "\": " + e.what());
     }
     try {
         return trust::ParseReleaseStatement(bytes).serial;
