@@ -34,13 +34,16 @@ function(kestrow_module name)
   target_link_libraries(kestrow_${name} PUBLIC ${ARG_DEPS} PRIVATE kestrow_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [DEPS ...] [LABELS ...])
+# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [WIN32_ONLY ...] [DEPS ...] [LABELS ...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
 # POSIX_ONLY sources test the POSIX stand-ins (permission bits, signals,
-# rlimits, /proc, iconv) and are left out of the Windows build.
+# rlimits, /proc, iconv) and are left out of the Windows build; WIN32_ONLY
+# sources are what only Windows has (window handles, the desktop's requests).
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;DEPS;LABELS" ${ARGN})
-  if(NOT WIN32)
+  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;WIN32_ONLY;DEPS;LABELS" ${ARGN})
+  if(WIN32)
+    list(APPEND ARG_SOURCES ${ARG_WIN32_ONLY})
+  else()
     list(APPEND ARG_SOURCES ${ARG_POSIX_ONLY})
   endif()
   add_executable(${name} ${ARG_SOURCES})

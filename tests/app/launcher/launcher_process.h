@@ -1,0 +1,30 @@
+#pragma once
+// kestrow-launcher started as a player starts it: in the game directory, with
+// a settings folder and options addresses of the test's; and the request to
+// close that the desktop sends it (POSIX: SIGTERM; Windows: WM_CLOSE to its
+// window, the program having no console to get Ctrl-C on).
+
+#include <string>
+
+#include "support/child_process.h"
+
+namespace kestrow::test {
+
+struct LauncherStart {
+    std::string program;
+    std::string game;         // the working directory
+    std::string options_url;  // both addresses
+    std::string config_dir;   // POSIX: XDG_CONFIG_HOME
+    std::string runtime_dir;  // POSIX: XDG_RUNTIME_DIR (made, mode 0700)
+    std::string profile_dir;  // USERPROFILE when not empty
+    std::string tsan_suppressions;
+    std::string stderr_path;
+};
+
+ChildProcess StartLauncher(const LauncherStart& start);
+
+// Waits (up to 60 s) for the launcher's window, then asks it to close; false
+// when no window showed.
+bool RequestClose(ChildProcess& launcher);
+
+}  // namespace kestrow::test

@@ -1,0 +1,38 @@
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "launcher_process.h"
+
+namespace kestrow::test {
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+ChildProcess StartLauncher(const LauncherStart& s) {
+    ::mkdir(s.runtime_dir.c_str(), 0700);
+    std::string command = "cd " + Quoted(s.game) + " && QT_QPA_PLATFORM=offscreen";
+    if (!s.profile_dir.empty())
+        command += " USERPROFILE=" + Quoted(s.profile_dir);
+    command += " XDG_CONFIG_HOME=" + Quoted(s.config_dir) +
+               " XDG_RUNTIME_DIR=" + Quoted(s.runtime_dir) +
+               " KESTROW_OPTIONS_URL=" + Quoted(s.options_url) +
+               " KESTROW_OPTIONS_FALLBACK_URL=" + Quoted(s.options_url) +
+               " TSAN_OPTIONS=\"$TSAN_OPTIONS suppressions=" + s.tsan_suppressions + "\" exec " +
+               Quoted(s.program);
+    return ChildProcess("/bin/sh", {"-c", command}, s.stderr_path);
+}
+
+// The termination request closes the window as its exit button does.
+bool RequestClose(ChildProcess& launcher) {
+    return ::kill(launcher.Pid(), SIGTERM) == 0;
+}
+
+}  // namespace kestrow::test
