@@ -34,13 +34,16 @@ function(kestrow_module name)
   target_link_libraries(kestrow_${name} PUBLIC ${ARG_DEPS} PRIVATE kestrow_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [WIN32_ONLY ...] [DEPS ...] [LABELS ...])
+# kestrow_test(<name> [WINDOWS] SOURCES ... [POSIX_ONLY ...] [WIN32_ONLY ...] [DEPS ...]
+#              [LABELS ...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
 # POSIX_ONLY sources test the POSIX stand-ins (permission bits, signals,
 # rlimits, /proc, iconv) and are left out of the Windows build; WIN32_ONLY
 # sources are what only Windows has (window handles, the desktop's requests).
+# WINDOWS: the cases show windows; on Windows (one desktop, where showing a
+# window activates it) they run one at a time.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;WIN32_ONLY;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;POSIX_ONLY;WIN32_ONLY;DEPS;LABELS" ${ARGN})
   if(WIN32)
     list(APPEND ARG_SOURCES ${ARG_WIN32_ONLY})
   else()
@@ -51,6 +54,9 @@ function(kestrow_test name)
                                         kestrow_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(props TIMEOUT 600)
+  if(ARG_WINDOWS AND WIN32)
+    list(APPEND props RESOURCE_LOCK desktop)
+  endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

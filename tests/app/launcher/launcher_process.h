@@ -5,6 +5,7 @@
 // window, the program having no console to get Ctrl-C on).
 
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -26,5 +27,14 @@ ChildProcess StartLauncher(const LauncherStart& start);
 // Waits (up to 60 s) for the launcher's window, then asks it to close; false
 // when no window showed.
 bool RequestClose(ChildProcess& launcher);
+
+// Processes whose executable is path, also those that are not our children
+// (a launcher the installer script started).
+std::vector<int> ProcessesRunning(const std::string& path);
+// Whether the process shows its window within 60 s. POSIX: the launcher runs
+// on the offscreen platform, whose windows nobody outside can see: true.
+bool ShowsAWindow(int pid);
+// Asks the process to close as RequestClose does, or (at_once) ends it.
+void EndProcess(int pid, bool at_once);
 
 }  // namespace kestrow::test

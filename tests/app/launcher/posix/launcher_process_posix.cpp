@@ -1,6 +1,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "launcher_process.h"
 
 namespace kestrow::test {
@@ -33,6 +35,30 @@ ChildProcess StartLauncher(const LauncherStart& s) {
 // The termination request closes the window as its exit button does.
 bool RequestClose(ChildProcess& launcher) {
     return ::kill(launcher.Pid(), SIGTERM) == 0;
+}
+
+std::vector<int> ProcessesRunning(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<int> pids;
+    const fs::path wanted = fs::weakly_canonical(path);
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+        if (!ec && exe == wanted)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+bool ShowsAWindow(int /*pid*/) {
+    return true;
+}
+
+void EndProcess(int pid, bool at_once) {
+    ::kill(pid, at_once ? SIGKILL : SIGTERM);
 }
 
 }  // namespace kestrow::test

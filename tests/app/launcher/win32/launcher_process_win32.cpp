@@ -1,5 +1,9 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <filesystem>
 #include <optional>
 
@@ -61,6 +65,61 @@ bool RequestClose(ChildProcess& launcher) {
     for (HWND window : VisibleWindowsOf(launcher.Pid()))
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     return true;
+}
+
+namespace {
+
+// A full path as one string to compare: the host's separators, one case.
+std::wstring Comparable(const std::filesystem::path& path) {
+    std::wstring text = path.lexically_normal().make_preferred().wstring();
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::vector<int> ProcessesRunning(const std::string& path) {
+    const std::wstring wanted = Comparable(std::filesystem::absolute(Utf8Path(path)));
+    std::vector<int> pids;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
+        const HANDLE process =
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (::QueryFullProcessImageNameW(process, 0, image, &size) &&
+            Comparable(std::filesystem::path(image)) == wanted) {
+            pids.push_back(static_cast<int>(entry.th32ProcessID));
+        }
+        ::CloseHandle(process);
+    }
+    ::CloseHandle(snapshot);
+    return pids;
+}
+
+bool ShowsAWindow(int pid) {
+    return AwaitVisibleWindow(pid, std::chrono::seconds(60)) != nullptr;
+}
+
+void EndProcess(int pid, bool at_once) {
+    if (!at_once) {
+        for (HWND window : VisibleWindowsOf(pid))
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return;
+    }
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process) {
+        ::TerminateProcess(process, 1);
+        ::CloseHandle(process);
+    }
 }
 
 }  // namespace kestrow::test
