@@ -1,6 +1,7 @@
 # Fails unless EXE imports only DLLs every Windows has in its system folder:
 # the launcher must run as one file, without Qt, compiler or library DLLs
 # beside it. Run with -DEXE=... -DOBJDUMP=...
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
