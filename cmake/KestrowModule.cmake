@@ -34,16 +34,21 @@ function(kestrow_module name)
   target_link_libraries(kestrow_${name} PUBLIC ${ARG_DEPS} PRIVATE kestrow_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# kestrow_test(<name> SOURCES ... [POSIX_ONLY ...] [DEPS ...] [LABELS ...]
-#              [RESOURCE_LOCK ...])
+# kestrow_test(<name> [WINDOWS] SOURCES ... [POSIX_ONLY ...] [WIN32_ONLY ...] [DEPS ...]
+#              [LABELS ...] [RESOURCE_LOCK ...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
 # RESOURCE_LOCK names what its cases must not share with another test running
 # at the same time (CTest runs no two holders of one name together).
 # POSIX_ONLY sources test the POSIX stand-ins (permission bits, signals,
-# rlimits, /proc, iconv) and are left out of the Windows build.
+# rlimits, /proc, iconv) and are left out of the Windows build; WIN32_ONLY
+# sources are what only Windows has (window handles, the desktop's requests).
+# WINDOWS: the cases show windows; on Windows (one desktop, where showing a
+# window activates it) they run one at a time.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;POSIX_ONLY;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
-  if(NOT WIN32)
+  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;POSIX_ONLY;WIN32_ONLY;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
+  if(WIN32)
+    list(APPEND ARG_SOURCES ${ARG_WIN32_ONLY})
+  else()
     list(APPEND ARG_SOURCES ${ARG_POSIX_ONLY})
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -51,11 +56,24 @@ function(kestrow_test name)
                                         kestrow_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(props TIMEOUT 600)
+  set(locks ${ARG_RESOURCE_LOCK})
+  if(ARG_WINDOWS AND WIN32)
+    list(APPEND locks desktop)
+    # Static Qt: the platform plugin is linked in, from the target's own folder.
+    if(COMMAND kestrow_qt_static_plugins)
+      kestrow_qt_static_plugins(${name})
+    endif()
+  endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  list(LENGTH locks lock_count)
+  if(lock_count GREATER 1)
+    # The discovered tests' properties pass through a generated script that
+    # would split a list: one lock per program.
+    message(FATAL_ERROR "kestrow_test(${name}): one resource lock at most, not ${locks}")
+  elseif(lock_count EQUAL 1)
+    list(APPEND props RESOURCE_LOCK ${locks})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()

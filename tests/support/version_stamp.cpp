@@ -35,7 +35,8 @@ void CopyWithVersion(const std::string& program, const std::string& copy,
     PutWord(bytes, at + 16, ms);  // product version
     PutWord(bytes, at + 20, ls);
     WriteFile(copy, bytes);
-    std::filesystem::permissions(copy, std::filesystem::status(program).permissions());
+    std::filesystem::permissions(Utf8Path(copy),
+                                 std::filesystem::status(Utf8Path(program)).permissions());
 }
 
 }  // namespace kestrow::test

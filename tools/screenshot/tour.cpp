@@ -31,8 +31,10 @@ std::optional<std::map<std::string, std::string>> ParseOptions(
 }
 
 std::unique_ptr<ui::TForm1> OpenLauncherWindow(int offset_y) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "an X display is needed (DISPLAY)\n");
+    // A real desktop (X, or Windows under Wine): the pictures come from the screen.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("windows")) {
+        std::fprintf(stderr, "a display is needed (DISPLAY)\n");
         return nullptr;
     }
     QGuiApplication::setWindowIcon(ui::AppIcon());

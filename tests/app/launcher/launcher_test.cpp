@@ -1,7 +1,7 @@
-// kestrow-launcher as a player runs it, on the offscreen platform: started in
-// a game directory against a service on loopback, and closed.
+// kestrow-launcher as a player runs it (on Linux on the offscreen platform,
+// on Windows with its window): started in a game directory against a service
+// on loopback, and closed.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "app/publish/command_line.h"
 #include "app/publish/publisher.h"
+#include "launcher_process.h"
 #include "shell/exe_version.h"
 #include "support/child_process.h"
 #include "support/fault_server.h"
@@ -34,10 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 class Launcher : public ::testing::Test {
   protected:
-    Launcher() {
-        fs::create_directories(game);
-        ::mkdir(dir.File("runtime").c_str(), 0700);
-    }
+    Launcher() { fs::create_directories(game); }
 
     // The service announces the launcher's own version and a raised critical
     // version, so the launcher starts a patch update as it starts.
@@ -56,16 +54,16 @@ class Launcher : public ::testing::Test {
     }
 
     test::ChildProcess Start() {
-        const std::string options = server.Url("/_files/options.xml");
-        const std::string suppressions = dir.File("tsan.supp");
-        test::WriteFile(suppressions, __tsan_default_suppressions());
-        const std::string command =
-            "cd '" + game + "' && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
-            dir.File("config") + "' XDG_RUNTIME_DIR='" + dir.File("runtime") +
-            "' KESTROW_OPTIONS_URL='" + options + "' KESTROW_OPTIONS_FALLBACK_URL='" + options +
-            "' TSAN_OPTIONS=\"$TSAN_OPTIONS suppressions=" + suppressions +
-            "\" exec '" KESTROW_LAUNCHER_PATH "'";
-        return test::ChildProcess("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
+        test::LauncherStart s;
+        s.program = KESTROW_LAUNCHER_PATH;
+        s.game = game;
+        s.options_url = server.Url("/_files/options.xml");
+        s.config_dir = dir.File("config");
+        s.runtime_dir = dir.File("runtime");
+        s.tsan_suppressions = dir.File("tsan.supp");
+        s.stderr_path = dir.File("stderr.txt");
+        test::WriteFile(s.tsan_suppressions, __tsan_default_suppressions());
+        return test::StartLauncher(s);
     }
 
     int OptionsRequests() const {
@@ -114,8 +112,8 @@ TEST_F(Launcher, ClosingDuringAnUpdateEndsTheProcessAtOnceAndCleanly) {
         std::chrono::seconds(30)))
         << test::ReadFile(dir.File("stderr.txt"));
 
+    ASSERT_TRUE(test::RequestClose(launcher)) << test::ReadFile(dir.File("stderr.txt"));
     const auto closed = Clock::now();
-    ::kill(launcher.Pid(), SIGTERM);
     const bool ended = WaitFor([&] { return !launcher.Running(); }, std::chrono::seconds(20));
     const auto took = Clock::now() - closed;
     ASSERT_TRUE(ended) << "still running 20 s after the window closed";
@@ -164,8 +162,8 @@ TEST_F(Launcher, ClosingEndsTheProcessEvenWhenTheRunCannotStopInTime) {
         std::chrono::seconds(30)));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
+    ASSERT_TRUE(test::RequestClose(launcher)) << test::ReadFile(dir.File("stderr.txt"));
     const auto closed = Clock::now();
-    ::kill(launcher.Pid(), SIGTERM);
     ASSERT_TRUE(WaitFor([&] { return !launcher.Running(); }, std::chrono::seconds(20)));
     const auto took = Clock::now() - closed;
     EXPECT_LT(took, std::chrono::seconds(5))

@@ -4,8 +4,6 @@
 // puts the new executable in its place and starts it, and the new launcher
 // finds itself current. Refused downloads leave the old launcher running.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include "app/publish/command_line.h"
 #include "app/publish/publisher.h"
 #include "app/publish/signing.h"
+#include "launcher_process.h"
 #include "selfupdate/update_signature.h"
 #include "support/child_process.h"
 #include "support/fault_server.h"
@@ -43,36 +42,18 @@ constexpr char kTestSecretKey[] =
 constexpr char kOldVersion[] = "1.0.1.7";
 constexpr char kNewVersion[] = "1.0.9.0";
 
-// Processes of ours whose executable is path (the one the script started is
-// not our child).
-std::vector<int> ProcessesRunning(const std::string& path) {
-    std::vector<int> pids;
-    const fs::path wanted = fs::weakly_canonical(path);
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-        if (!ec && exe == wanted)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
-
 enum class Signature { None, Valid, OtherKey, Missing };
 
 class LauncherSelfUpdate : public ::testing::Test {
   protected:
     LauncherSelfUpdate() {
-        ::mkdir(dir.File("runtime").c_str(), 0700);
         test::WriteFile(dir.File("client/system/l2.ini"), "[Engine]\n");
         test::WriteFile(dir.File("tsan.supp"), __tsan_default_suppressions());
     }
 
     ~LauncherSelfUpdate() override {
-        for (int pid : ProcessesRunning(target_))
-            ::kill(pid, SIGKILL);
+        for (int pid : test::ProcessesRunning(target_))
+            test::EndProcess(pid, /*at_once=*/true);
     }
 
     // program with kNewVersion is published as the updater, signed as asked.
@@ -105,26 +86,21 @@ class LauncherSelfUpdate : public ::testing::Test {
         game = game_dir;
         fs::create_directories(profile);
         fs::create_directories(game);
-        target_ = game + "/kestrow-launcher";
+        // Named as built ("kestrow-launcher", "kestrow-launcher.exe").
+        target_ = game + "/kestrow-launcher" + fs::path(KESTROW_LAUNCHER_PATH).extension().string();
         test::CopyWithVersion(program, target_, kOldVersion);
         old_bytes_ = test::ReadFile(target_);
-        const std::string options = server.Url("/_files/options.xml");
-        auto quoted = [](const std::string& s) {
-            std::string q = "'";
-            for (char c : s)
-                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            return q + "'";
-        };
-        const std::string command =
-            "cd " + quoted(game) + " && QT_QPA_PLATFORM=offscreen USERPROFILE=" + quoted(profile) +
-            " XDG_CONFIG_HOME=" + quoted(dir.File("config")) +
-            " XDG_DATA_HOME=" + quoted(dir.File("data")) +
-            " XDG_RUNTIME_DIR=" + quoted(dir.File("runtime")) +
-            " KESTROW_OPTIONS_URL=" + quoted(options) +
-            " KESTROW_OPTIONS_FALLBACK_URL=" + quoted(options) +
-            " TSAN_OPTIONS=\"$TSAN_OPTIONS suppressions=" + dir.File("tsan.supp") + "\" exec " +
-            quoted(target_);
-        return test::ChildProcess("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
+        test::LauncherStart s;
+        s.program = target_;
+        s.game = game;
+        s.options_url = server.Url("/_files/options.xml");
+        s.config_dir = dir.File("config");
+        s.runtime_dir = dir.File("runtime");
+        s.data_dir = dir.File("data");
+        s.profile_dir = profile;
+        s.tsan_suppressions = dir.File("tsan.supp");
+        s.stderr_path = dir.File("stderr.txt");
+        return test::StartLauncher(s);
     }
 
     int Requests(const std::string& path) const {
@@ -207,7 +183,9 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
                 << "left in the profile folder";
             EXPECT_TRUE(old.Running()) << Log();
             EXPECT_TRUE(test::ReadFile(target_) == old_bytes_) << "the launcher was replaced";
-            EXPECT_EQ(old.Stop(), 0) << Log();
+            ASSERT_TRUE(test::RequestClose(old)) << Log();
+            ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(20)));
+            EXPECT_EQ(old.Wait(), 0) << Log();
             continue;
         }
 
@@ -220,8 +198,9 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             << "the new launcher did not start: " << Log();
         EXPECT_EQ(test::ReadFile(target_), test::ReadFile(www + "/_files/kestrow launcher next"));
         std::vector<int> running;
-        ASSERT_TRUE(WaitFor([&] { return !(running = ProcessesRunning(target_)).empty(); },
+        ASSERT_TRUE(WaitFor([&] { return !(running = test::ProcessesRunning(target_)).empty(); },
                             std::chrono::seconds(10)));
+        EXPECT_TRUE(test::ShowsAWindow(running.front())) << "the new launcher shows no window";
         // The new launcher's check finds it current: its last step, the client
         // folder check (the folders are missing here), follows that line.
         const std::string current_line = std::string("Self-update version check: current=\"") +
@@ -236,12 +215,12 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             std::chrono::seconds(60)))
             << AppLog();
         EXPECT_EQ(UpdaterRequests(), updater_before + 1) << "the new launcher updated itself again";
-        EXPECT_EQ(ProcessesRunning(target_), running) << "the new launcher did not stay";
+        EXPECT_EQ(test::ProcessesRunning(target_), running) << "the new launcher did not stay";
         EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
         for (int pid : running)
-            ::kill(pid, SIGTERM);
-        EXPECT_TRUE(
-            WaitFor([&] { return ProcessesRunning(target_).empty(); }, std::chrono::seconds(20)));
+            test::EndProcess(pid, /*at_once=*/false);
+        EXPECT_TRUE(WaitFor([&] { return test::ProcessesRunning(target_).empty(); },
+                            std::chrono::seconds(20)));
     }
 }
 

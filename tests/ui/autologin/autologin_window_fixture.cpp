@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "autologin/account_slots.h"
+#include "client_stand_in.h"
 #include "core/status_texts.h"
 #include "platform/env.h"
 #include "platform/private_profile.h"
@@ -100,7 +101,7 @@ std::string AutoLoginWindowTest::Option(int k) {
 }
 
 void AutoLoginWindowTest::MakeClient(const std::string& relative) {
-    kestrow::test::WriteFile(Game(relative), "MZ");
+    InstallClient(Game(relative));
 }
 
 std::optional<kestrow::test::ProcessRecord> AutoLoginWindowTest::Started() {

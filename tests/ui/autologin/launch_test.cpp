@@ -6,6 +6,7 @@
 #include <set>
 
 #include "autologin_window_fixture.h"
+#include "client_stand_in.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::ui::test {
@@ -20,9 +21,11 @@ class LaunchTest : public AutoLoginWindowTest {
         SetInfo("Account_" + nn, account);
         SetInfo("Password_" + nn, password);
     }
-    // The stand-in's argv after Wine's and the program: what the client receives.
-    static Words Arguments(const kestrow::test::ProcessRecord& r) {
-        return {r.argv.begin() + 4, r.argv.end()};
+    static Words Arguments(const kestrow::test::ProcessRecord& r) { return ClientArguments(r); }
+    // A path with the host's separators, as a launch names it.
+    static std::string Native(const std::string& path) {
+        return kestrow::test::Utf8String(
+            kestrow::test::Utf8Path(path).lexically_normal().make_preferred());
     }
 };
 
@@ -59,7 +62,7 @@ TEST_F(LaunchTest, ASlotStartsItsClientWithTheLogInArgumentsForEachOption) {
         const std::string folder = c.variant == 0 ? "system_classic" : "system";
         const auto r = Started();
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->argv[3], Game(folder + "/l2.exe"));
+        EXPECT_EQ(ClientProgram(*r), Native(Game(folder + "/l2.exe")));
         EXPECT_EQ(Arguments(*r), c.arguments);
         EXPECT_EQ(r->cwd, kestrow::test::CanonicalFolder(Game(folder)));
     }
