@@ -143,6 +143,10 @@ std::string AddressBeside(std::string_view document_url, std::string_view file_n
     return std::string(folder) + std::string(file_name);
 }
 
+std::string StatementAddress(std::string_view patch_catalogue_url) {
+    return AddressBeside(patch_catalogue_url, kStatementFileName);
+}
+
 std::string FormatReleaseStatement(const ReleaseStatement& s) {
     if (s.serial == 0)
         throw ETrustError("A release serial begins at 1");

@@ -30,7 +30,7 @@
 
 namespace kestrow::trust {
 
-// The statement and its signature, beside the options document.
+// The statement and its signature, beside the patch catalogue (StatementAddress).
 inline constexpr const char* kStatementFileName = "release.txt";
 inline constexpr const char* kSignatureFileName = "release.txt.sig";
 
@@ -57,10 +57,21 @@ struct ReleaseStatement {
     bool operator==(const ReleaseStatement&) const = default;
 };
 
-// The address of a file beside the document at document_url (the options
-// document's address, cache-buster included): the query dropped, the last
-// path segment replaced by file_name.
+// The address of a file beside the document at document_url (cache-buster
+// included): the query dropped, the last path segment replaced by file_name.
 std::string AddressBeside(std::string_view document_url, std::string_view file_name);
+
+// Where a launcher finds the statement (and its signature, kSignatureFileName
+// beside it): beside the patch catalogue, the one catalogue every update run
+// fetches, at the address the options document gives for it (patchlist_new).
+// A service published into one folder keeps it beside the options document
+// too; a service with release folders keeps it in the release's folder, which
+// the options document names through that address. No element of its own, so
+// launchers that do not check statements read the document as before, and an
+// options document always leads to the statement of its own release, also in
+// the middle of an upload (the release folder is complete before the options
+// document names it). The statement's options line still binds the document.
+std::string StatementAddress(std::string_view patch_catalogue_url);
 
 // The canonical text. Throws ETrustError for a statement that could not be
 // read back (serial 0, expiry not after creation, a name or version outside

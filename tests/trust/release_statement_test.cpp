@@ -146,6 +146,24 @@ TEST(ReleaseStatement, FoundBesideTheOptionsDocument) {
             << c.options_url;
 }
 
+TEST(ReleaseStatement, FoundBesideThePatchCatalogue) {
+    struct Case {
+        const char* patch_catalogue_url;
+        const char* statement_url;
+    };
+    const Case cases[] = {
+        // One folder: the options document's folder as well.
+        {"http://127.0.0.1:8080/_files/patchlist.xml?1700000000",
+         "http://127.0.0.1:8080/_files/release.txt"},
+        // Release folders: the release named by the options document.
+        {"http://127.0.0.1:8080/releases/42/_files/patchlist.xml?1700000000",
+         "http://127.0.0.1:8080/releases/42/_files/release.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatementAddress(c.patch_catalogue_url), c.statement_url)
+            << c.patch_catalogue_url;
+}
+
 TEST(ReleaseStatement, MessagesNameTheLine) {
     try {
         ParseReleaseStatement("kestrow-release 1\nserial 42\ncreated yesterday\n");

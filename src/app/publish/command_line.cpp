@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/publish/release_folders.h"
 #include "platform/ascii_case.h"
 
 namespace kestrow::publish {
@@ -28,6 +29,7 @@ const char* HelpText() {
   kestrow-publish crc FILE...
   kestrow-publish keygen KEYFILE
   kestrow-publish --help
+  kestrow-publish --version
 
 Writes everything a game service serves for the launcher: one .lzma archive
 per file, the client and patch catalogues, and OUT/_files/options.xml, whose
@@ -47,7 +49,16 @@ Options:
   --base-url URL          http:// address where OUT will be served (required)
   --reuse PREVIOUS_OUT    take the archive of every file whose size and CRC-32
                           equal its entry in PREVIOUS_OUT's catalogues from there
-                          (hard link, else copy) instead of compressing it again
+                          (hard link, else copy) instead of compressing it again;
+                          with --release the folder may be left out: the release
+                          the options document names
+  --release [ID]          publish into OUT/releases/ID/ (catalogues, archives,
+                          updater, change log, signed statement); only
+                          OUT/_files/options.xml, written last, changes and names
+                          the release. ID: the serial when signing, else the UTC
+                          time (20261213T120000Z). An existing release is refused
+  --keep N                with --release: remove releases older than the last N
+                          (never the one the options document names)
   --preset N              LZMA preset 0-9, optionally with "e" (extreme); default 6
   --jobs N                compression threads; default: one per core
   --crit NAME             add a CritFiles entry to the patch catalogue (repeatable)
@@ -94,6 +105,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         }
         return command;
     }
+    if (args.size() == 1 && args[0] == "--version") {  // alone: this program's version
+        command.kind = Command::Kind::Version;
+        return command;
+    }
     if (args[0] == "keygen") {
         if (args.size() != 2)
             throw UsageError("keygen expects one key file");
@@ -120,7 +135,17 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--out") {
             o.out_dir = value();
         } else if (arg == "--reuse") {
-            o.reuse_dir = value();
+            // The folder may be left out in a release publish.
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+                o.reuse_dir = args[++i];
+            else
+                o.reuse_previous = true;
+        } else if (arg == "--release") {
+            o.release = true;
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+                o.release_id = args[++i];
+        } else if (arg == "--keep") {
+            o.keep = static_cast<unsigned>(ParseNumber(arg, value(), 1, 1000000));
         } else if (arg == "--base-url") {
             o.base_url = value();
         } else if (arg == "--preset") {
@@ -174,6 +199,14 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (o.base_url.empty()) {
         throw UsageError("--base-url is required");
     }
+    if (o.reuse_previous && !o.release)
+        throw UsageError(
+            "--reuse expects a value (the earlier output); without one it needs --release");
+    if (o.keep != 0 && !o.release)
+        throw UsageError("--keep counts releases; give --release");
+    if (o.release && !o.release_id.empty() && !IsValidReleaseId(o.release_id))
+        throw UsageError("--release \"" + o.release_id +
+                         "\": use letters, digits, '.', '_' and '-' (at most 64, not first '.')");
     if (o.sign_key_file.empty() && o.serial != 0) {
         throw UsageError("--serial numbers a signed release; give --sign-key");
     }

@@ -34,10 +34,19 @@ struct PublishOptions {
     std::string changelog_file;
     std::string site, forum, info, register_url;
     bool progress = true;
+    // --release: every file below OUT/releases/<ID>/, the options document
+    // at OUT/_files/options.xml naming it.
+    bool release = false;
+    std::string release_id;       // empty: the serial when signing, else the UTC time
+    unsigned keep = 0;            // releases kept (0: all)
+    bool reuse_previous = false;  // --reuse without a folder: the previous release
+    // Where the options document goes, written after the signed statement;
+    // empty: OUT/_files/options.xml, written before it.
+    std::string options_file;
 };
 
 struct Command {
-    enum class Kind { Publish, Crc, Keygen, Help } kind = Kind::Help;
+    enum class Kind { Publish, Crc, Keygen, Help, Version } kind = Kind::Help;
     PublishOptions publish;
     std::vector<std::string> crc_files;
     std::string key_file;  // keygen

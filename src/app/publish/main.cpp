@@ -38,6 +38,9 @@ int Run(const std::vector<std::string>& args) {
         case publish::Command::Kind::Help:
             std::cout << publish::HelpText();
             return 0;
+        case publish::Command::Kind::Version:
+            std::cout << "kestrow-publish " << publish::DefaultVersion("") << '\n';
+            return 0;
         case publish::Command::Kind::Crc:
             return RunCrc(command.crc_files);
         case publish::Command::Kind::Keygen: {
@@ -62,6 +65,10 @@ int Run(const std::vector<std::string>& args) {
         std::printf("signed release %llu, valid until %s\n",
                     static_cast<unsigned long long>(s.serial),
                     trust::FormatUtcTime(s.expires).c_str());
+    if (!s.release_id.empty())
+        std::printf("release %s published; the options document names it\n", s.release_id.c_str());
+    for (const std::string& id : s.releases_removed)
+        std::printf("removed release %s\n", id.c_str());
     for (const std::string& name : s.reuse_refused) {
         std::fprintf(stderr,
                      "kestrow-publish: warning: the earlier archive of \"%s\" does not fit its "

@@ -10,6 +10,7 @@
 #include "app/publish/compress_pool.h"
 #include "app/publish/documents.h"
 #include "app/publish/progress_display.h"
+#include "app/publish/release_folders.h"
 #include "app/publish/release_writer.h"
 #include "app/publish/reuse.h"
 #include "app/publish/signing.h"
@@ -146,6 +147,10 @@ std::string DefaultVersion(const std::string& updater_file) {
 }
 
 PublishSummary Publish(const PublishOptions& o) {
+    return o.release ? PublishRelease(o) : PublishFolder(o);
+}
+
+PublishSummary PublishFolder(const PublishOptions& o) {
     RequireDirectory("--client", o.client_dir);
     if (!o.patch_dir.empty()) {
         RequireDirectory("--patch", o.patch_dir);
@@ -335,7 +340,13 @@ PublishSummary Publish(const PublishOptions& o) {
         RemoveSignedRelease(files_dir);
     WriteFileAtomically(files_dir / kClientListName, client_xml);
     WriteFileAtomically(files_dir / kPatchListName, patch_xml);
-    WriteFileAtomically(files_dir / kOptionsName, options_xml);
+    // A release's options document names its folder: written after the
+    // statement there, so no reader meets the one without the other.
+    const bool options_last = !o.options_file.empty();
+    const fs::path options_file =
+        options_last ? fs::path(o.options_file) : files_dir / kOptionsName;
+    if (!options_last)
+        WriteFileAtomically(options_file, options_xml);
     trust::ReleaseStatement statement;
     if (signing) {
         statement.serial = serial;
@@ -353,6 +364,10 @@ PublishSummary Publish(const PublishOptions& o) {
             }
         }
         WriteSignedRelease(files_dir, statement, secret_key);
+    }
+    if (options_last) {
+        CreateDirectories(options_file.parent_path());
+        WriteFileAtomically(options_file, options_xml);
     }
 
     PublishSummary summary;

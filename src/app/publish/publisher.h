@@ -28,11 +28,17 @@ struct PublishSummary {
     // Files of the same size and name as in the earlier publish whose
     // archive there did not fit its catalogue entry, so were compressed.
     std::vector<std::string> reuse_refused;
+    std::string release_id;                     // with --release
+    std::vector<std::string> releases_removed;  // by --keep
 };
 
 // Throws UsageError for bad input (missing directories, overlapping output)
 // and PublishError for failures while writing.
 PublishSummary Publish(const PublishOptions& options);
+
+// One folder of files and its options document, what Publish does without
+// --release and for each release folder.
+PublishSummary PublishFolder(const PublishOptions& options);
 
 // Percent-encodes everything but unreserved characters and '/'.
 std::string EncodeUrlPath(const std::string& text);

@@ -156,6 +156,53 @@ TEST_F(UpdaterTest, RepairsTheClientThenFindsItUpToDate) {
     EXPECT_NE(StderrText().find("Scan of files, please wait\n"), std::string::npos);
 }
 
+// A service published into release folders, as a caching tier serves it:
+// the updater follows the options document into the newest release.
+TEST_F(UpdaterTest, UpdatesFromReleaseFolders) {
+    if (!test::NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    test::NginxServer nginx(www, dir.File("nginx"));
+    auto release = [&](const std::string& id) {
+        publish::PublishOptions o;
+        o.client_dir = client;
+        o.out_dir = www;
+        o.base_url = nginx.Url("");
+        o.preset = 0;
+        o.jobs = 1;
+        o.version = "1.0.1.0";
+        o.progress = false;
+        o.release = true;
+        o.release_id = id;
+        o.reuse_previous = id != "r1";
+        o.keep = 2;
+        publish::Publish(o);
+    };
+    const std::string options = nginx.Url("/_files/options.xml");
+    release("r1");
+    Result first = Run(options, {"--full", "--lang", "en", "--quiet"});
+    EXPECT_EQ(first.exit_status, 0) << StderrText();
+    EXPECT_TRUE(SameTree());
+
+    test::WriteFile(client + "/dir1/file 4.txt", "the second release");
+    test::WriteFile(client + "/new/added.txt", "added in r2");
+    release("r2");
+    Result second = Run(options, {"--full", "--lang", "en", "--quiet"});
+    EXPECT_EQ(second.exit_status, 0) << StderrText();
+    EXPECT_EQ(second.Last(), Text(4));
+    EXPECT_TRUE(SameTree());
+    // Every request of the second run went to the options document or into r2.
+    const std::string log = test::ReadFile(nginx.AccessLogPath());
+    EXPECT_NE(log.find("/releases/r2/client/new/added.txt.lzma"), std::string::npos);
+    EXPECT_NE(log.find("/releases/r2/client/dir1/file%204.txt.lzma"), std::string::npos);
+
+    release("r3");  // --keep 2: r1 goes, r2 (which a slow player may still read) stays
+    EXPECT_FALSE(fs::exists(www + "/releases/r1"));
+    EXPECT_TRUE(fs::exists(www + "/releases/r2"));
+    Result third = Run(options, {"--full", "--lang", "en", "--quiet"});
+    EXPECT_EQ(third.exit_status, 0);
+    EXPECT_EQ(third.Last(), Text(7));
+}
+
 TEST_F(UpdaterTest, EndsWithStatusOneWhenNothingWasUpdated) {
     test::FaultServer server;
     Publish(server.Url(""), /*block_update=*/true);
