@@ -305,9 +305,12 @@ PublishSummary PublishFolder(const PublishOptions& o) {
     const std::string files_url = o.base_url + "/" + kFilesDir + "/";
     // Copies a file the options document points to and returns its address.
     auto publish_file = [&](const std::string& source, const std::string& name) {
+        // Removed first: mingw's libstdc++ refuses overwrite_existing with
+        // "File exists".
+        const fs::path target = files_dir / platform::Utf8Path(name);
         std::error_code ec;
-        fs::copy_file(platform::Utf8Path(source), files_dir / platform::Utf8Path(name),
-                      fs::copy_options::overwrite_existing, ec);
+        fs::remove(target, ec);
+        fs::copy_file(platform::Utf8Path(source), target, ec);
         if (ec)
             throw PublishError("cannot copy \"" + source + "\": " + ec.message());
         return files_url + EncodeUrlPath(name);

@@ -181,19 +181,24 @@ struct StartRecord {
 
 std::optional<StartRecord> AwaitRecord(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(fs::u8path(path))) {
+    // Under Wine the client that renamed the record into place may hold it a
+    // moment longer: read again until the whole record is there.
+    for (;;) {
+        if (fs::exists(fs::u8path(path))) {
+            std::ifstream in(fs::u8path(path), std::ios::binary);
+            StartRecord r;
+            if (std::getline(in, r.command_line) && std::getline(in, r.cwd) &&
+                (in >> r.flags >> r.show >> r.priority)) {
+                in.close();
+                std::error_code ec;
+                fs::remove(fs::u8path(path), ec);
+                return r;
+            }
+        }
         if (std::chrono::steady_clock::now() > deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::ifstream in(fs::u8path(path), std::ios::binary);
-    StartRecord r;
-    std::getline(in, r.command_line);
-    std::getline(in, r.cwd);
-    in >> r.flags >> r.show >> r.priority;
-    in.close();
-    fs::remove(fs::u8path(path));
-    return r;
 }
 
 class CreateProcessTest : public ::testing::Test {
