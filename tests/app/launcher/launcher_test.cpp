@@ -20,7 +20,6 @@
 #include "support/served_tree.h"
 #include "support/temp_dir.h"
 #include "support/tree_state.h"
-#include "support/under_wine.h"
 #include "support/wait_for.h"
 
 // The window tests' list of Qt's own hand-overs, which the thread sanitizer
@@ -136,9 +135,6 @@ TEST_F(Launcher, ClosingDuringAnUpdateEndsTheProcessAtOnceAndCleanly) {
 // priority keeps the run going long after the window closed. The process ends
 // without it, within the bound.
 TEST_F(Launcher, ClosingEndsTheProcessEvenWhenTheRunCannotStopInTime) {
-    if (test::UnderWine())
-        GTEST_SKIP() << "under Wine the launcher never asks for the patch catalogue here "
-                        "(not yet understood)";
     test::WriteFile(dir.File("patch/system/small.dat"), "new");
     test::WriteFile(dir.File("client/system/l2.ini"), "[Engine]\n");
     Publish();

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "launcher_process.h"
 #include "platform/isolated_env.h"
@@ -41,6 +42,14 @@ HWND AwaitVisibleWindow(int pid, std::chrono::milliseconds limit) {
 // The environment and working directory are the test's own for the moment
 // of the start; the launcher inherits them.
 ChildProcess StartLauncher(const LauncherStart& s) {
+    // The launcher's settings live in the prefix's registry, not in the test's
+    // config folder: each test starts from none, as a new config folder gives
+    // on POSIX (a stored critical version would stop the start-up update).
+    static std::string settings_of;
+    if (s.config_dir != settings_of) {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KestrowUpdater");
+        settings_of = s.config_dir;
+    }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     ScopedEnvVar qpa("QT_QPA_PLATFORM", platform ? platform : "windows");
     ScopedEnvVar primary("KESTROW_OPTIONS_URL", s.options_url);
