@@ -7,8 +7,8 @@
 
 #include "core/launcher_state.h"
 #include "core/null_window_port.h"
-#include "support/recording_window_port.h"
 #include "core/status_texts.h"
+#include "support/recording_window_port.h"
 
 namespace kestrow::core {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_window_port.h"
 #include "core/window_port.h"
 #include "shell/client_cleanup.h"
+#include "support/recording_window_port.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::shell {

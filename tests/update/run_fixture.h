@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/launcher_state.h"
-#include "support/recording_window_port.h"
 #include "support/fault_server.h"
+#include "support/recording_window_port.h"
 #include "support/temp_dir.h"
 #include "update/thread_for_download.h"
 

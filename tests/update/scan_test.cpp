@@ -12,9 +12,9 @@
 
 #include "archive/crc32.h"
 #include "core/launcher_state.h"
-#include "support/recording_window_port.h"
 #include "platform/files.h"
 #include "support/fault_server.h"
+#include "support/recording_window_port.h"
 #include "support/temp_dir.h"
 #include "update/catalogue.h"
 #include "update/thread_for_download.h"
