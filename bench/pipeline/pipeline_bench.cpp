@@ -39,6 +39,7 @@
 #include "support/nginx_harness.h"
 #include "update/update_run.h"
 #include "updater_process.h"
+#include "work_tree.h"
 
 namespace {
 
@@ -69,53 +70,6 @@ int Rounds() {
     const char* text = std::getenv("PIPELINE_BENCH_ROUNDS");
     const int n = text != nullptr ? std::atoi(text) : 3;
     return std::max(1, n);
-}
-
-// A scratch directory removed with its content.
-class Scratch {
-  public:
-    Scratch() {
-        std::string path = platform::TempPath() + "kestrow_pipeline_bench_XXXXXX";
-        if (::mkdtemp(path.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = path + "/";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-std::string FreshDirectory(const std::string& path) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path + "/";
-}
-
-// The run must have left exactly the published tree: every file with its
-// size and CRC, nothing else (no archive left over).
-void Verify(const bench::Fixture& fixture, const std::string& game, const char* who) {
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(game)) {
-        if (entry.is_regular_file())
-            ++files;
-    }
-    for (const bench::PublishedFile& f : fixture.files) {
-        const std::string path = game + platform::GameToHostPath(f.name);
-        std::error_code ec;
-        if (fs::file_size(path, ec) != f.size || ec || archive::FileCRC32(path) != f.crc)
-            throw std::runtime_error(std::string(who) + " left a wrong \"" + f.name + "\"");
-    }
-    if (files != fixture.files.size()) {
-        throw std::runtime_error(std::string(who) + " left " + std::to_string(files) +
-                                 " files, expected " + std::to_string(fixture.files.size()));
-    }
 }
 
 // Through the page cache once, so nginx serves every round from memory.
@@ -179,7 +133,7 @@ int Main() {
     const double mib = 1 << 20;
     const double dictionary_mib = fixture.largest_dictionary / mib;
 
-    Scratch scratch;
+    bench::Scratch scratch("kestrow_pipeline_bench_");
     const std::string& work = scratch.Path();
     test::NginxServer nginx(fixture.root, work + "nginx");
     const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port());
@@ -222,30 +176,30 @@ int Main() {
     const int rounds = Rounds();
     for (int round = 0; round < rounds; ++round) {
         for (int w = 0; w < 2; ++w) {
-            const std::string reference_dir = FreshDirectory(work + "reference");
+            const std::string reference_dir = bench::FreshDirectory(work + "reference");
             ::sync();
             download.Add(bench::DownloadArchives(fixture, base, reference_dir));
             ::sync();
             unpack[w].Add(bench::UnpackArchives(fixture, reference_dir, kWorkers[w]));
-            Verify(fixture, reference_dir, "xz");
+            bench::Verify(fixture, reference_dir, "xz");
             fs::remove_all(reference_dir);
         }
 
         for (int w = 0; w < 2; ++w) {
-            const std::string game = FreshDirectory(work + "game");
+            const std::string game = bench::FreshDirectory(work + "game");
             ::sync();
             const InProcessTimes times = RunInProcess(game, kWorkers[w]);
             ours[w].Add(times.run_s);
             if (w == 0)
                 ours_request.Add(times.request_s);
-            Verify(fixture, game, "the in-process run");
+            bench::Verify(fixture, game, "the in-process run");
             fs::remove_all(game);
         }
 
         // The display's cost with one worker every round; the memory with
         // two workers once.
         for (int w = 0; w < (round == 0 ? 2 : 1) && !updater.empty(); ++w) {
-            const std::string dir = FreshDirectory(work + "updater");
+            const std::string dir = bench::FreshDirectory(work + "updater");
             ::sync();
             const bench::UpdaterResult r = bench::RunOnTerminal(
                 updater, {"--full", "--extract-workers", std::to_string(kWorkers[w])}, dir, env);
@@ -254,7 +208,7 @@ int Main() {
                                          std::to_string(r.exit_code) + ", last line \"" +
                                          r.last_line + "\"");
             }
-            Verify(fixture, dir, "kestrow-updater");
+            bench::Verify(fixture, dir, "kestrow-updater");
             fs::remove_all(dir);
             if (w == 0)
                 display.Add(r.seconds);

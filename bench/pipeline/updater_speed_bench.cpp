@@ -28,6 +28,7 @@
 #include "references.h"
 #include "support/nginx_harness.h"
 #include "updater_process.h"
+#include "work_tree.h"
 
 namespace {
 
@@ -56,51 +57,6 @@ constexpr int kShortRepeats = 5;
 int Rounds() {
     const char* text = std::getenv("UPDATER_BENCH_ROUNDS");
     return std::max(1, text != nullptr ? std::atoi(text) : 3);
-}
-
-class Scratch {
-  public:
-    Scratch() {
-        std::string path = platform::TempPath() + "kestrow_updater_bench_XXXXXX";
-        if (::mkdtemp(path.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = path + "/";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-std::string FreshDirectory(const std::string& path) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-    return path + "/";
-}
-
-// Exactly the published tree: every file with its size and CRC, nothing else.
-void Verify(const bench::Fixture& fixture, const std::string& game, const char* who) {
-    std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(game)) {
-        if (entry.is_regular_file())
-            ++files;
-    }
-    for (const bench::PublishedFile& f : fixture.files) {
-        const std::string path = game + platform::GameToHostPath(f.name);
-        std::error_code ec;
-        if (fs::file_size(path, ec) != f.size || ec || archive::FileCRC32(path) != f.crc)
-            throw std::runtime_error(std::string(who) + " left a wrong \"" + f.name + "\"");
-    }
-    if (files != fixture.files.size()) {
-        throw std::runtime_error(std::string(who) + " left " + std::to_string(files) +
-                                 " files, expected " + std::to_string(fixture.files.size()));
-    }
 }
 
 // The archives where a download would have left them, for xz alone.
@@ -142,7 +98,7 @@ int Main() {
     const bench::Fixture fixture = bench::LoadOrBuildFixture(FixtureDir(), kShape);
     const double mib = 1 << 20;
 
-    Scratch scratch;
+    bench::Scratch scratch("kestrow_updater_bench_");
     const std::string& work = scratch.Path();
     test::NginxServer nginx(fixture.root, work + "nginx");
     const std::string base = "http://127.0.0.1:" + std::to_string(nginx.Port());
@@ -168,7 +124,7 @@ int Main() {
 
     // Once through everything: nginx and xz read from the page cache.
     {
-        const std::string dir = FreshDirectory(work + "warm");
+        const std::string dir = bench::FreshDirectory(work + "warm");
         updater.Run(whole, dir);
         fs::remove_all(dir);
     }
@@ -176,17 +132,17 @@ int Main() {
     Best xz, ours_whole, ours_up_to_date, ours_check;
     const int rounds = Rounds();
     for (int round = 0; round < rounds; ++round) {
-        const std::string reference = FreshDirectory(work + "reference");
+        const std::string reference = bench::FreshDirectory(work + "reference");
         CopyArchives(fixture, reference);
         ::sync();
         xz.Add(bench::UnpackArchives(fixture, reference, 1));
-        Verify(fixture, reference, "xz");
+        bench::Verify(fixture, reference, "xz");
         fs::remove_all(reference);
 
-        const std::string game = FreshDirectory(work + "game");
+        const std::string game = bench::FreshDirectory(work + "game");
         ::sync();
         ours_whole.Add(updater.Run(whole, game));
-        Verify(fixture, game, "kestrow-updater");
+        bench::Verify(fixture, game, "kestrow-updater");
         ::sync();
         for (int i = 0; i < kShortRepeats; ++i) {
             ours_up_to_date.Add(updater.Run(whole, game));
