@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace kestrow::test {
 
@@ -22,6 +23,11 @@ struct LauncherStart {
     std::string tsan_suppressions;
     std::string stderr_path;
 };
+
+// A start whose folders (settings, runtime, standard error) and TSan
+// suppressions file lie in the test's folder.
+LauncherStart LauncherStartIn(const TempDir& dir, std::string program, std::string game,
+                              std::string options_url);
 
 ChildProcess StartLauncher(const LauncherStart& start);
 

@@ -22,10 +22,6 @@
 #include "support/tree_state.h"
 #include "support/wait_for.h"
 
-// The window tests' list of Qt's own hand-overs, which the thread sanitizer
-// cannot follow; a launcher built with it gets the list too.
-extern "C" const char* __tsan_default_suppressions();
-
 namespace kestrow {
 namespace {
 
@@ -54,16 +50,8 @@ class Launcher : public ::testing::Test {
     }
 
     test::ChildProcess Start() {
-        test::LauncherStart s;
-        s.program = KESTROW_LAUNCHER_PATH;
-        s.game = game;
-        s.options_url = server.Url("/_files/options.xml");
-        s.config_dir = dir.File("config");
-        s.runtime_dir = dir.File("runtime");
-        s.tsan_suppressions = dir.File("tsan.supp");
-        s.stderr_path = dir.File("stderr.txt");
-        test::WriteFile(s.tsan_suppressions, __tsan_default_suppressions());
-        return test::StartLauncher(s);
+        return test::StartLauncher(test::LauncherStartIn(dir, KESTROW_LAUNCHER_PATH, game,
+                                                         server.Url("/_files/options.xml")));
     }
 
     int OptionsRequests() const {

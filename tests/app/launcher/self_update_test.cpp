@@ -25,8 +25,6 @@
 #include "support/version_stamp.h"
 #include "support/wait_for.h"
 
-extern "C" const char* __tsan_default_suppressions();
-
 namespace kestrow {
 namespace {
 
@@ -46,10 +44,7 @@ enum class Signature { None, Valid, OtherKey, Missing };
 
 class LauncherSelfUpdate : public ::testing::Test {
   protected:
-    LauncherSelfUpdate() {
-        test::WriteFile(dir.File("client/system/l2.ini"), "[Engine]\n");
-        test::WriteFile(dir.File("tsan.supp"), __tsan_default_suppressions());
-    }
+    LauncherSelfUpdate() { test::WriteFile(dir.File("client/system/l2.ini"), "[Engine]\n"); }
 
     ~LauncherSelfUpdate() override {
         for (int pid : test::ProcessesRunning(target_))
@@ -90,16 +85,10 @@ class LauncherSelfUpdate : public ::testing::Test {
         target_ = game + "/kestrow-launcher" + fs::path(KESTROW_LAUNCHER_PATH).extension().string();
         test::CopyWithVersion(program, target_, kOldVersion);
         old_bytes_ = test::ReadFile(target_);
-        test::LauncherStart s;
-        s.program = target_;
-        s.game = game;
-        s.options_url = server.Url("/_files/options.xml");
-        s.config_dir = dir.File("config");
-        s.runtime_dir = dir.File("runtime");
+        test::LauncherStart s =
+            test::LauncherStartIn(dir, target_, game, server.Url("/_files/options.xml"));
         s.data_dir = dir.File("data");
         s.profile_dir = profile;
-        s.tsan_suppressions = dir.File("tsan.supp");
-        s.stderr_path = dir.File("stderr.txt");
         return test::StartLauncher(s);
     }
 

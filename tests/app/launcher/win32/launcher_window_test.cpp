@@ -26,12 +26,8 @@ class LauncherWindow : public ::testing::Test {
 
     // Both options addresses answer 404: the window shows at once.
     test::ChildProcess Start(const std::string& log) {
-        test::LauncherStart s;
-        s.program = KESTROW_LAUNCHER_PATH;
-        s.game = game;
-        s.options_url = server.Url("/_files/options.xml");
-        s.config_dir = dir.File("config");
-        s.runtime_dir = dir.File("runtime");
+        test::LauncherStart s = test::LauncherStartIn(dir, KESTROW_LAUNCHER_PATH, game,
+                                                      server.Url("/_files/options.xml"));
         s.stderr_path = dir.File(log);
         return test::StartLauncher(s);
     }
