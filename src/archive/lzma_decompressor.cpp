@@ -116,7 +116,7 @@ void CheckDiskSpace(const Header& h, std::int64_t max_output, const std::string&
 }
 
 void Decode(TBufferedFS& in, TBufferedFS& out, const Header& h, std::int64_t max_output,
-            const std::atomic<bool>* cancel) {
+            const std::atomic<bool>* cancel, OutputCheck* check) {
     Decoder decoder;
     InitDecoder(decoder, h);
     // Without a known size, a cap lets the decoder produce one byte more than
@@ -151,8 +151,11 @@ void Decode(TBufferedFS& in, TBufferedFS& out, const Header& h, std::int64_t max
             throw platform::Error("Unpacked data exceed the expected size: expected=" +
                                   std::to_string(max_output));
         }
-        if (produced > 0)
+        if (produced > 0) {
+            if (check)
+                check->Written(out_buf.get(), static_cast<std::size_t>(produced));
             out.Write(out_buf.get(), produced);
+        }
     };
     reset_output();
     while (remaining > 0) {
@@ -208,7 +211,8 @@ std::optional<std::uint64_t> ParseLzmaSize(const unsigned char* bytes) {
 }
 
 void DecompressLZMAFile(const std::string& InFile, const std::string& OutFile,
-                        std::int64_t MaxOutputSize, const std::atomic<bool>* Cancel) {
+                        std::int64_t MaxOutputSize, const std::atomic<bool>* Cancel,
+                        OutputCheck* Check) {
     auto in = std::make_unique<TBufferedFS>(InFile, platform::OpenMode::Read,
                                             platform::ShareMode::DenyNone);
     // Refused like a failed create would be: the input closes again and
@@ -223,9 +227,11 @@ void DecompressLZMAFile(const std::string& InFile, const std::string& OutFile,
         const Header header = ReadHeader(*in);
         CheckDeclaredSize(header, MaxOutputSize);
         CheckDiskSpace(header, MaxOutputSize, part, OutFile);
-        Decode(*in, *out, header, MaxOutputSize, Cancel);
+        Decode(*in, *out, header, MaxOutputSize, Cancel, Check);
         out->Flush();
         out.reset();
+        if (Check)
+            Check->Complete();
         platform::ReplaceFile(part, OutFile);
     } catch (...) {
         out.reset();

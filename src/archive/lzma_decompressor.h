@@ -37,6 +37,16 @@ std::optional<std::uint64_t> ParseLzmaSize(const unsigned char* bytes);
 // that name is only ever left by a process that died while unpacking.
 inline constexpr char kUnpackTempSuffix[] = ".kestrow-part";
 
+// Sees every byte of the output as it is written and has the last word before
+// the output replaces the target: Complete throws to refuse it (the target
+// then keeps its old content, as after any other failure).
+class OutputCheck {
+  public:
+    virtual ~OutputCheck() = default;
+    virtual void Written(const void* data, std::size_t size) = 0;
+    virtual void Complete() = 0;
+};
+
 // Decodes InFile into a temporary file beside OutFile and, once every byte is
 // written and flushed, puts it in place of OutFile in one step (keeping an old
 // target's permission bits). On any failure OutFile keeps its old content (or
@@ -59,7 +69,9 @@ inline constexpr char kUnpackTempSuffix[] = ".kestrow-part";
 //
 // Cancel, when given and set from another thread, stops the decoding within
 // one output block ("Unpacking cancelled"), with the end state of any failure.
+// Check, when given, sees the output and may refuse it before the replace.
 void DecompressLZMAFile(const std::string& InFile, const std::string& OutFile,
-                        std::int64_t MaxOutputSize = -1, const std::atomic<bool>* Cancel = nullptr);
+                        std::int64_t MaxOutputSize = -1, const std::atomic<bool>* Cancel = nullptr,
+                        OutputCheck* Check = nullptr);
 
 }  // namespace kestrow::archive

@@ -35,6 +35,14 @@ struct LauncherState {
     std::string g_UpdaterSignature;
     int g_Critical_Version = 0;
     bool g_IsBlock = false;
+    // The options document's bytes as they arrived: a launcher with keys
+    // checks them against the signed release before a run uses the fields.
+    std::string g_OptionsText;
+
+    // Base64 Ed25519 public keys a signed release must be signed with,
+    // separated by commas; empty: a launcher without keys, which trusts the
+    // service as it always did.
+    std::string trustedKeys;
 
     // Local facts read with the options document.
     std::string g_CurrentVersion, g_NameExeFile, g_DirUSERPROFILE;

@@ -137,6 +137,7 @@ FetchedOptions FetchOptionsDocument(const OptionsSource& source) {
 void ApplyOptionsDocument(const FetchedOptions& fetched, const OptionsSource& source) {
     core::LauncherState& state = core::Launcher();
     state.g_ErrorConnect = fetched.error_connect;
+    state.g_OptionsText = fetched.text;
     const std::string& url = fetched.url;
     try {
         if (!ReadOptionsDocument(fetched.text, source, state))

@@ -11,6 +11,7 @@
 #include "core/window_port.h"
 #include "update/catalogue.h"
 #include "update/catalogue_charset.h"
+#include "update/entry_checks.h"
 #include "update/run_texts.h"
 #include "update/text_lower.h"
 #include "update/thread_for_download.h"
@@ -47,7 +48,7 @@ std::size_t FetchCatalogue(net::HttpClient& http, const std::string& url, pugi::
 
 }  // namespace
 
-void ThreadForDownLoad::AddCatalogueEntry(std::string_view file_name, std::string_view crc,
+bool ThreadForDownLoad::AddCatalogueEntry(std::string_view file_name, std::string_view crc,
                                           std::string_view kind, std::string_view size,
                                           ScanSummary& summary) {
     // Such a name must never be touched, created or downloaded; a separator
@@ -59,12 +60,23 @@ void ThreadForDownLoad::AddCatalogueEntry(std::string_view file_name, std::strin
         ++summary.unsafe_names;
         WriteLog(LogLevel::Warn, "Unsafe catalogue file name skipped: filename=\"" +
                                      std::string(file_name) + "\", kind=" + std::string(kind));
-        return;
+        return false;
     }
     ListFiles.push_back(CatalogueEntry(file_name, crc, kind, size));
+    return true;
+}
+
+void ThreadForDownLoad::AddArchiveElement(const pugi::xml_node& archive, std::string_view kind,
+                                          ScanSummary& summary) {
+    const std::string name = AttributeText(archive, "filename");
+    if (AddCatalogueEntry(name, AttributeText(archive, "original"), kind,
+                          AttributeText(archive, "size"), summary)) {
+        entry_checks_.Add(name, kind, ReadEntryChecks(archive));
+    }
 }
 
 bool ThreadForDownLoad::LoadCatalogues(ScanSummary& summary) {
+    entry_checks_.Clear();
     ReloadOptionsIfUnreachable();
     const bool full_client = core::Launcher().g_bIsUpdateClient;
     if (full_client) {
@@ -118,9 +130,7 @@ bool ThreadForDownLoad::LoadClientCatalogue(ScanSummary& summary) {
                      ", download_ms=" + std::to_string(summary.client_xml_download_ms) +
                      ", parse_ms=" + std::to_string(summary.client_xml_parse_ms));
         for (const pugi::xml_node& archive : archives) {
-            AddCatalogueEntry(AttributeText(archive, "filename"),
-                              AttributeText(archive, "original"), kClientKind,
-                              AttributeText(archive, "size"), summary);
+            AddArchiveElement(archive, kClientKind, summary);
         }
         return true;
     } catch (const std::exception&) {
@@ -179,9 +189,7 @@ void ThreadForDownLoad::AddPatchEntries(const pugi::xml_document& patch, ScanSum
                  "Patch archive list parsed: archive_count=" + std::to_string(archives.size()));
         for (std::size_t i = 0; i < archives.size(); ++i) {
             ReadCatalogueElement(CatalogueElement::PatchArchive, i);
-            AddCatalogueEntry(AttributeText(archives[i], "filename"),
-                              AttributeText(archives[i], "original"), kPatchKind,
-                              AttributeText(archives[i], "size"), summary);
+            AddArchiveElement(archives[i], kPatchKind, summary);
         }
     } catch (const std::exception&) {
         if (auto text = CatalogueError042Text(core::getLanguage())) {

@@ -83,6 +83,7 @@ void ThreadForDownLoad::Execute() {
         core::Window().UnlockUpdateControls();
         FillBothBars();
         ListFiles = {};
+        entry_checks_.Clear();
         ListWithUpdate = {};
         ListWithUpdateReasons = {};
         CritFiles = {};
@@ -264,7 +265,10 @@ void ThreadForDownLoad::ExtractArchive(const std::string& OldFileName,
                                  Quoted(NewFileName) + ", expected_unpacked_size=" + expected);
     const auto start = Clock::now();
     try {
-        archive::DecompressLZMAFile(archive_path, target_path, ExpectedUnpackedSize, &AbortFlag());
+        const EntryChecks* checks = EntryChecksFor(NewFileName);
+        UnpackedFileCheck check(checks ? *checks : EntryChecks{}, false, NewFileName);
+        archive::DecompressLZMAFile(archive_path, target_path, ExpectedUnpackedSize, &AbortFlag(),
+                                    &check);
         const std::int64_t elapsed = MsSince(start);
         const std::int64_t output_size =
             platform::FileExists(target_path) ? platform::FileSize(target_path) : -1;

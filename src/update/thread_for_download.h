@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "update/entry_checks.h"
 #include "update/file_probe.h"
 #include "update/item_fields.h"
 #include "update/run_state.h"
@@ -28,7 +29,8 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+}  // namespace pugi
 
 namespace kestrow::update {
 
@@ -132,6 +134,12 @@ class ThreadForDownLoad {
     void ShowFinalMessage();
     void FillBothBars();
 
+    // The checks the catalogues gave for a file by catalogue name; nullptr
+    // when they named none. Read-only once the update phase has started.
+    const EntryChecks* EntryChecksFor(std::string_view name) const {
+        return entry_checks_.Find(name);
+    }
+
     // What the update phase's threads share, behind its own locks.
     TRunState& State() { return state_; }
 
@@ -181,8 +189,12 @@ class ThreadForDownLoad {
     bool CollectCritFiles(const pugi::xml_document& patch);
     // The patch catalogue's entries; #042 keeps those gathered so far.
     void AddPatchEntries(const pugi::xml_document& patch, ScanSummary& summary);
-    void AddCatalogueEntry(std::string_view file_name, std::string_view crc, std::string_view kind,
+    // False when the entry was skipped as unsafe.
+    bool AddCatalogueEntry(std::string_view file_name, std::string_view crc, std::string_view kind,
                            std::string_view size, ScanSummary& summary);
+    // One "archive" element: its entry and its checks.
+    void AddArchiveElement(const pugi::xml_node& archive, std::string_view kind,
+                           ScanSummary& summary);
     // The comparison of one catalogue entry with what the probe read: why it
     // is queued, or nothing; counts the scan figures and applies the
     // read-only rules.
@@ -209,6 +221,8 @@ class ThreadForDownLoad {
     std::mutex http_mutex_;  // guards http and worker_clients_ against RequestStop and Abort
     std::vector<net::HttpClient*> worker_clients_;
     ScanSummary last_scan_;
+    // Filled by the catalogue stage, only read by the update phase's threads.
+    EntryCheckTable entry_checks_;
 };
 
 }  // namespace kestrow::update

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "core/launcher_state.h"
 #include "core/null_window_port.h"
 #include "core/window_port.h"
@@ -299,6 +301,50 @@ TEST_F(RunTest, SizeMismatchWarnsButCompletes) {
     EXPECT_TRUE(
         run.HasLine("WARN Extract output size mismatch: target=\"maps\\a.unr\", "
                     "output_size=12, expected_unpacked_size=13"));
+}
+
+// An archive whose content has the catalogue's size but not its CRC-32 (a
+// damaged or wrong archive) fails like a damaged one: the old file stays. A
+// CRC text that is not 8 hex digits is not checked.
+TEST_F(RunTest, UnpackedDataMustMatchTheCatalogueCrc) {
+    const std::string content(3000, 'i');
+    Put("system\\l2.ini", "the old file");
+    Serve({{"system\\l2.ini",
+            content,
+            "2",
+            {},
+            test::FaultReply::Ok(ArchiveOf(std::string(3000, 'x')))}});
+    Execute();
+    EXPECT_EQ(Status(), 6);
+    EXPECT_EQ(Read("system\\l2.ini"), "the old file");
+    EXPECT_FALSE(Read("system\\l2.ini.lzma"));
+    EXPECT_FALSE(Read("system\\l2.ini.kestrow-part"));
+    EXPECT_TRUE(
+        run.HasLine("ERROR Extract failed: file=\"system\\l2.ini.lzma\", "
+                    "target=\"system\\l2.ini\": Exception: Unpacked data do not match the "
+                    "catalogue's CRC-32: target=\"system\\l2.ini\", expected="))
+        << ::testing::PrintToString(run.Logs());
+
+    // The CRC in lower case is checked too; a text of other than 8 hex digits
+    // is not.
+    std::string lower = archive::CrcText(
+        archive::UpdateCRC32(0xFFFFFFFFu, content.data(), content.size()) ^ 0xFFFFFFFFu);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    Serve({{"system\\l2.ini", content, "2", {}, {}}, {"maps\\b.unr", "unchecked", "2", {}, {}}});
+    server.On(
+        "/patchlist.xml",
+        test::FaultReply::Ok("<list>\n  <archive filename=\"system\\l2.ini\" original=\"" + lower +
+                             "\" size=\"3000\"/>\n  <archive filename=\"maps\\b.unr\" "
+                             "original=\"12345\" size=\"9\"/>\n</list>\n"));
+    LoggedRun again{game};
+    {
+        const core::ScopedWindow window(port);
+        again.Execute();
+    }
+    EXPECT_EQ(Status(), 4);
+    EXPECT_EQ(Read("system\\l2.ini"), content);
+    EXPECT_EQ(Read("maps\\b.unr"), "unchecked");
 }
 
 // The build line names the side the program runs on: a Windows build once
