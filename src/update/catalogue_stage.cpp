@@ -3,15 +3,21 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/launcher_state.h"
 #include "core/status_texts.h"
 #include "core/window_port.h"
+#include "trust/statement_check.h"
+#include "trust/utc_time.h"
 #include "update/catalogue.h"
 #include "update/catalogue_charset.h"
 #include "update/entry_checks.h"
+#include "update/release_trust.h"
 #include "update/run_texts.h"
 #include "update/text_lower.h"
 #include "update/thread_for_download.h"
@@ -31,11 +37,18 @@ std::int64_t MsSince(Clock::time_point start) {
 }
 
 // GET, line join and parse of one catalogue; returns the length of the
-// joined text.
+// joined text. With a signed release the bytes must be the signed ones
+// before anything reads them.
 std::size_t FetchCatalogue(net::HttpClient& http, const std::string& url, pugi::xml_document& doc,
-                           std::int64_t& download_ms, std::int64_t& parse_ms) {
+                           std::int64_t& download_ms, std::int64_t& parse_ms,
+                           const std::optional<trust::ReleaseStatement>& release,
+                           std::string_view name) {
     auto start = Clock::now();
     std::string body = http.Get(url);
+    if (release) {
+        trust::CheckSignedBytes(body, trust::SignedCatalogue(*release, name),
+                                "catalogue " + std::string(name));
+    }
     body = CatalogueBodyToUtf8(std::move(body), http.ContentType());
     download_ms = MsSince(start);
     start = Clock::now();
@@ -78,6 +91,10 @@ void ThreadForDownLoad::AddArchiveElement(const pugi::xml_node& archive, std::st
 bool ThreadForDownLoad::LoadCatalogues(ScanSummary& summary) {
     entry_checks_.Clear();
     ReloadOptionsIfUnreachable();
+    if (!AcceptSignedRelease()) {
+        ShowCatalogueUnavailable(kPatchCatalogueStage);
+        return false;
+    }
     const bool full_client = core::Launcher().g_bIsUpdateClient;
     if (full_client) {
         WriteLog(LogLevel::Info, "CheckAllFiles mode=full_client");
@@ -121,7 +138,7 @@ bool ThreadForDownLoad::LoadClientCatalogue(ScanSummary& summary) {
         pugi::xml_document doc;
         const std::size_t chars =
             FetchCatalogue(*http, state.g_ClientURL, doc, summary.client_xml_download_ms,
-                           summary.client_xml_parse_ms);
+                           summary.client_xml_parse_ms, release_, trust::kClientCatalogue);
         const auto archives = FindElements(doc, "archive");
         summary.client_archive_count = static_cast<std::int64_t>(archives.size());
         WriteLog(LogLevel::Info,
@@ -133,6 +150,9 @@ bool ThreadForDownLoad::LoadClientCatalogue(ScanSummary& summary) {
             AddArchiveElement(archive, kClientKind, summary);
         }
         return true;
+    } catch (const trust::ETrustError& e) {
+        LogReleaseRefused(e.what());
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -142,7 +162,7 @@ bool ThreadForDownLoad::FetchPatchCatalogue(pugi::xml_document& patch, ScanSumma
     try {
         const std::size_t chars =
             FetchCatalogue(*http, core::Launcher().g_PatchURL, patch, summary.patch_xml_download_ms,
-                           summary.patch_xml_parse_ms);
+                           summary.patch_xml_parse_ms, release_, trust::kPatchCatalogue);
         summary.crit_count = static_cast<std::int64_t>(FindElements(patch, "CritFiles").size());
         WriteLog(LogLevel::Info,
                  "Patch XML loaded: bytes=" + std::to_string(chars) +
@@ -150,9 +170,39 @@ bool ThreadForDownLoad::FetchPatchCatalogue(pugi::xml_document& patch, ScanSumma
                      ", download_ms=" + std::to_string(summary.patch_xml_download_ms) +
                      ", parse_ms=" + std::to_string(summary.patch_xml_parse_ms));
         return true;
+    } catch (const trust::ETrustError& e) {
+        LogReleaseRefused(e.what());
+        return false;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool ThreadForDownLoad::AcceptSignedRelease() {
+    release_.reset();
+    try {
+        const std::vector<trust::PublicKey> keys = RunTrustedKeys();
+        signed_release_ = !keys.empty();
+        if (!signed_release_) {
+            return true;
+        }
+        const core::LauncherState& state = core::Launcher();
+        release_ = AcceptRelease(*http, state.g_PatchURL, state.g_OptionsText, keys);
+        WriteLog(LogLevel::Info,
+                 "Signed release accepted: serial=" + std::to_string(release_->serial) +
+                     ", expires=" + trust::FormatUtcTime(release_->expires) +
+                     ", trusted_keys=" + std::to_string(keys.size()));
+        return true;
+    } catch (const std::exception& e) {
+        // Never a fall-back to unsigned: the stage fails.
+        signed_release_ = true;
+        LogReleaseRefused(e.what());
+        return false;
+    }
+}
+
+void ThreadForDownLoad::LogReleaseRefused(std::string_view reason) {
+    WriteLog(LogLevel::Error, "Signed release refused: " + std::string(reason));
 }
 
 void ThreadForDownLoad::ShowCatalogueUnavailable(int failed_stage) {

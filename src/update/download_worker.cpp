@@ -16,6 +16,7 @@
 #include "platform/text_rules.h"
 #include "update/http_tuning.h"
 #include "update/item_fields.h"
+#include "update/release_trust.h"
 #include "update/run_texts.h"
 #include "update/thread_for_download.h"
 
@@ -187,7 +188,11 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
                             ", file=" + Quoted(name) +
                             ", expected_unpacked_size=" + std::to_string(d.expected) +
                             ", url_raw=" + Quoted(d.url_raw) + ", url_final=" + Quoted(url_final));
-        FetchArchive(d);
+        if (FOwner.SignedRelease()) {
+            FetchSignedArchive(d);
+        } else {
+            FetchArchive(d);
+        }
         QueueForExtraction(d);
         FOwner.WriteLog(LogLevel::Info, "Worker file cycle done: worker=" + id +
                                             ", index=" + position + ", file=" + Quoted(name) +
@@ -224,6 +229,22 @@ void TDownloadWorker::FetchArchive(const ItemDownload& d) {
                         ", response_content_length=" + std::to_string(content_length) +
                         ", content_length_match=" + (match ? "True" : "False") + ", elapsed_ms=" +
                         std::to_string(elapsed) + ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
+}
+
+void TDownloadWorker::FetchSignedArchive(const ItemDownload& d) {
+    const trust::HashedFile& archive = SignedArchive(FOwner.EntryChecksFor(d.name), d.name);
+    // Never a byte past the signed size: a longer answer fails as it arrives.
+    net::HttpSettings& settings = FHTTP->Settings();
+    const std::int64_t limit = settings.max_body_bytes;
+    settings.max_body_bytes = std::max<std::int64_t>(static_cast<std::int64_t>(archive.size), 1);
+    try {
+        FetchArchive(d);
+    } catch (...) {
+        settings.max_body_bytes = limit;
+        throw;
+    }
+    settings.max_body_bytes = limit;
+    CheckArchiveFile(d.archive_path, archive, d.name);
 }
 
 void TDownloadWorker::QueueForExtraction(const ItemDownload& d) {

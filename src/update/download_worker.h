@@ -47,6 +47,9 @@ class TDownloadWorker {
     void DownloadItem(const std::string& item, std::int32_t index);
     // GET into the archive file, the figures reported and logged.
     void FetchArchive(const ItemDownload& d);
+    // FetchArchive held to the signed archive's size, then its SHA-256
+    // checked; throws ETrustError (the item fails, nothing is unpacked).
+    void FetchSignedArchive(const ItemDownload& d);
     void QueueForExtraction(const ItemDownload& d);
     void SetWorkerStatus(const std::string& text);
     void SetWorkerProgress(std::int64_t max, std::int64_t position);

@@ -266,7 +266,7 @@ void ThreadForDownLoad::ExtractArchive(const std::string& OldFileName,
     const auto start = Clock::now();
     try {
         const EntryChecks* checks = EntryChecksFor(NewFileName);
-        UnpackedFileCheck check(checks ? *checks : EntryChecks{}, false, NewFileName);
+        UnpackedFileCheck check(checks ? *checks : EntryChecks{}, SignedRelease(), NewFileName);
         archive::DecompressLZMAFile(archive_path, target_path, ExpectedUnpackedSize, &AbortFlag(),
                                     &check);
         const std::int64_t elapsed = MsSince(start);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "trust/release_statement.h"
 #include "update/entry_checks.h"
 #include "update/file_probe.h"
 #include "update/item_fields.h"
@@ -139,6 +140,9 @@ class ThreadForDownLoad {
     const EntryChecks* EntryChecksFor(std::string_view name) const {
         return entry_checks_.Find(name);
     }
+    // True for a launcher with keys: every archive and unpacked file must be
+    // as the signed release says. Read-only once the update phase has started.
+    bool SignedRelease() const { return signed_release_; }
 
     // What the update phase's threads share, behind its own locks.
     TRunState& State() { return state_; }
@@ -180,6 +184,10 @@ class ThreadForDownLoad {
     // return false.
     bool LoadCatalogues(ScanSummary& summary);
     void ReloadOptionsIfUnreachable();
+    // With keys: the signed release fetched and accepted before anything of
+    // the service is used; false (the reason logged) when it is refused.
+    bool AcceptSignedRelease();
+    void LogReleaseRefused(std::string_view reason);
     // The client catalogue's entries (stage 1); false when it failed.
     bool LoadClientCatalogue(ScanSummary& summary);
     // The patch catalogue's document (stage 2); false when it failed.
@@ -223,6 +231,10 @@ class ThreadForDownLoad {
     ScanSummary last_scan_;
     // Filled by the catalogue stage, only read by the update phase's threads.
     EntryCheckTable entry_checks_;
+    // Set by the catalogue stage: the launcher has keys, and the release it
+    // accepted (empty when refused or without keys).
+    bool signed_release_ = false;
+    std::optional<trust::ReleaseStatement> release_;
 };
 
 }  // namespace kestrow::update
