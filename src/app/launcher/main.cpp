@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
             }
         });
         interrupts.start(50);
+        // Update runs trust only releases signed by a built-in key (none: as
+        // the service says).
+        form.State().trustedKeys = app::BuiltInUpdatePublicKeys();
         if (!app::FormCreate(form, app::BuiltInUpdatePublicKey()))
             return 0;  // another instance runs: nothing more, not even the log line
         // One that came while the options were fetched ends the launcher

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "trust/keys.h"
 #include "update/extract_worker.h"
 
 namespace kestrow::updater {
@@ -42,6 +43,14 @@ UpdaterOptions ParseUpdaterArguments(const std::vector<std::string>& args) {
             } else {
                 throw std::invalid_argument("unknown language \"" + *lang + "\": use ru or en");
             }
+        } else if (const auto key = value_of("--trust-key")) {
+            try {
+                if (trust::ParseTrustedKeys(*key).empty())
+                    throw trust::ETrustError("--trust-key needs a key");
+            } catch (const trust::ETrustError& e) {
+                throw std::invalid_argument(e.what());
+            }
+            options.trust_keys.push_back(*key);
         } else if (const auto dir = value_of("--dir")) {
             if (dir->empty()) {
                 throw std::invalid_argument("--dir needs a directory");
@@ -67,7 +76,8 @@ UpdaterOptions ParseUpdaterArguments(const std::vector<std::string>& args) {
 
 const char* UpdaterUsage() {
     return "usage: kestrow-updater [--full] [--check] [--dir DIR] [--extract-workers N]\n"
-           "                       [--lang ru|en] [--quiet] [--version] [--help]\n"
+           "                       [--lang ru|en] [--quiet] [--trust-key KEY]... [--version]\n"
+           "                       [--help]\n"
            "Checks the game directory against the service and downloads what differs.\n"
            "  --full               check the whole client, not only the patch files\n"
            "  --check              compare only: print each file that would be downloaded\n"
@@ -77,6 +87,9 @@ const char* UpdaterUsage() {
            "  --extract-workers N  unpack with N threads, 1 to 16 (default 1)\n"
            "  --lang ru|en         the language of the texts (default: the launcher's)\n"
            "  --quiet              no progress display\n"
+           "  --trust-key KEY      accept only releases signed by KEY (base64 public key\n"
+           "                       of kestrow-publish keygen; repeatable), as a launcher\n"
+           "                       built with that key does\n"
            "  --version            the program's version and the libraries it uses\n"
            "Ctrl-C cancels (the files in progress finish); a second Ctrl-C stops at once.\n"
            "Exit status: 0 updated or up to date, 1 otherwise, 2 usage error, 3 --check\n"

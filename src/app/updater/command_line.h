@@ -1,6 +1,6 @@
 #pragma once
 // kestrow-updater [--full] [--check] [--dir DIR] [--extract-workers N]
-//                 [--lang ru|en] [--quiet] [--version] [--help]
+//                 [--lang ru|en] [--quiet] [--trust-key KEY]... [--version] [--help]
 
 #include <optional>
 #include <string>
@@ -15,6 +15,9 @@ struct UpdaterOptions {
     int extract_workers = 1;
     std::optional<int> language;  // 0 Russian, 1 English; empty: the stored choice
     bool quiet = false;
+    // Base64 public keys a signed release must be signed with, besides the
+    // built-in ones (an operator checking their own service).
+    std::vector<std::string> trust_keys;
     bool help = false;
     bool version = false;
 };

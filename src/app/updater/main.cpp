@@ -31,6 +31,10 @@
 #include "shell/update_request.h"
 #include "update/update_run.h"
 
+#ifndef KESTROW_UPDATE_PUBLIC_KEY
+#error "KESTROW_UPDATE_PUBLIC_KEY must be defined by the build"
+#endif
+
 namespace {
 
 using namespace kestrow;
@@ -176,6 +180,14 @@ int Update(const updater::UpdaterOptions& options, updater::TerminalPort& port,
     return id == core::kStatusAllUpdated || id == core::kStatusUpToDate ? 0 : 1;
 }
 
+// The built-in keys and those of --trust-key, as the run takes them.
+std::string TrustedKeys(const updater::UpdaterOptions& options) {
+    std::string keys = KESTROW_UPDATE_PUBLIC_KEY;
+    for (const std::string& key : options.trust_keys)
+        keys += (keys.empty() ? "" : ",") + key;
+    return keys;
+}
+
 int Run(const updater::UpdaterOptions& options) {
     core::LauncherState state;
     core::SetLauncher(&state);
@@ -191,6 +203,7 @@ int Run(const updater::UpdaterOptions& options) {
     core::ScopedWindow window(port);
     InterruptWatcher watcher(port);
 
+    state.trustedKeys = TrustedKeys(options);
     shell::LoadSettings();
     state.language = options.language.value_or(updater::StoredLanguage());
 

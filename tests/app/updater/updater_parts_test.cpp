@@ -26,6 +26,9 @@ TEST(UpdaterCommandLine, OptionsAndTheirErrors) {
     EXPECT_EQ(ParseUpdaterArguments({}).extract_workers, 1);
     EXPECT_EQ(ParseUpdaterArguments({"--dir=x", "--extract-workers", "1"}).game_directory, "x");
     EXPECT_TRUE(ParseUpdaterArguments({"--version"}).version);
+    const std::string key = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+    EXPECT_EQ(ParseUpdaterArguments({"--trust-key", key, "--trust-key=" + key}).trust_keys,
+              (std::vector<std::string>{key, key}));
 
     const std::vector<std::vector<std::string>> bad = {
         {"--extract-workers", "0"},
@@ -36,6 +39,10 @@ TEST(UpdaterCommandLine, OptionsAndTheirErrors) {
         {"--dir"},
         {"--dir="},
         {"--checks"},
+        {"--trust-key"},
+        {"--trust-key="},
+        {"--trust-key", "not-a-key"},
+        {"--trust-key", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHUR=="},
     };
     for (const auto& args : bad)
         EXPECT_THROW(ParseUpdaterArguments(args), std::invalid_argument) << args.front();
