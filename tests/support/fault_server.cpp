@@ -131,11 +131,22 @@ std::vector<FaultRequest> FaultServer::Received() const {
     return received_;
 }
 
-FaultReply FaultServer::ReplyFor(const std::string& path) const {
+void FaultServer::OnOther(Fallback fallback) {
     std::lock_guard lock(mutex_);
-    auto it = replies_.find(path);
-    if (it != replies_.end())
-        return it->second;
+    fallback_ = std::move(fallback);
+}
+
+FaultReply FaultServer::ReplyFor(const std::string& path, const std::string& target) const {
+    Fallback fallback;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = replies_.find(path);
+        if (it != replies_.end())
+            return it->second;
+        fallback = fallback_;
+    }
+    if (fallback)
+        return fallback(target);
     return FaultReply::Status(404, "no such path\n");
 }
 
@@ -252,6 +263,7 @@ void FaultServer::Serve(int fd) {
             request.headers[Lower(header.substr(0, colon))] = value;
         }
         std::string path = request.target.substr(0, request.target.find('?'));
+        const std::string target = request.target;
         bool client_closes = Lower(request.headers["connection"]) == "close";
         {
             std::lock_guard lock(mutex_);
@@ -259,7 +271,7 @@ void FaultServer::Serve(int fd) {
         }
         requests_.fetch_add(1);
 
-        FaultReply reply = ReplyFor(path);
+        FaultReply reply = ReplyFor(path, target);
         if (reply.delay.count() > 0) {
             pollfd p = Watch(stop_.ReadDescriptor());
             if (sockets::Poll(&p, 1, static_cast<int>(reply.delay.count())) != 0)

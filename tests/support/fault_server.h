@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,10 @@ class FaultServer {
     // The answer for a path (the query of a request is not part of its path).
     // Paths without an answer get 404.
     void On(const std::string& path, FaultReply reply);
+    // The answer for every path without one of its own, from the request's
+    // target (query included); made on the serving thread, without a lock.
+    using Fallback = std::function<FaultReply(const std::string& target)>;
+    void OnOther(Fallback fallback);
 
     int Connections() const { return connections_.load(); }
     int Requests() const { return requests_.load(); }
@@ -83,7 +88,7 @@ class FaultServer {
     bool SendAll(int fd, std::string_view data) const;
     long Receive(int fd, char* buffer, std::size_t size) const;
     bool SendBody(int fd, std::string_view body, std::chrono::milliseconds trickle) const;
-    FaultReply ReplyFor(const std::string& path) const;
+    FaultReply ReplyFor(const std::string& path, const std::string& target) const;
 
     int listen_fd_ = -1;
     platform::WakeSignal stop_;  // raised once: the server stops
@@ -92,6 +97,7 @@ class FaultServer {
     std::atomic<int> requests_{0};
     mutable std::mutex mutex_;
     std::map<std::string, FaultReply> replies_;
+    Fallback fallback_;
     std::vector<FaultRequest> received_;
     std::vector<std::jthread> workers_;
     std::jthread acceptor_;
