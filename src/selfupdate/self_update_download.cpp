@@ -2,6 +2,8 @@
 // target, validate it and hand over to the replacement script.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "core/progress_bar.h"
@@ -9,6 +11,7 @@
 #include "core/window_port.h"
 #include "log/app_logger.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/text_rules.h"
@@ -17,7 +20,9 @@
 #include "selfupdate/update_signature.h"
 #include "selfupdate/version_downloader.h"
 #include "shell/exe_version.h"
+#include "trust/statement_check.h"
 #include "update/download_worker.h"
+#include "update/release_trust.h"
 
 namespace kestrow::selfupdate {
 namespace {
@@ -58,6 +63,23 @@ class RemovedUnlessKept {
 
 }  // namespace
 
+std::optional<trust::HashedFile> VersionDownloader::SignedLauncherFile() {
+    try {
+        net::HttpClient statement_http(DownloadSettings(settings_));
+        const trust::ReleaseStatement release =
+            update::AcceptRelease(statement_http, fields_.g_PatchURL, fields_.g_OptionsText,
+                                  trust::ParseTrustedKeys(settings_.trusted_keys));
+        const trust::LauncherRelease& launcher = trust::SignedLauncher(release, fields_.g_Version);
+        log::LogInfo("Self-update signed release accepted: serial=" +
+                     std::to_string(release.serial) + ", version=" + Quoted(launcher.version) +
+                     ", size=" + std::to_string(launcher.file.size));
+        return launcher.file;
+    } catch (const std::exception& e) {
+        log::LogError(kSignedReleaseRefusedLine + Quoted(e.what()));
+        return std::nullopt;
+    }
+}
+
 void VersionDownloader::SelfUpdateWorkBegin(std::int64_t max) {
     core::Window().ClearFileProgressBar();
     filesize = static_cast<std::int32_t>(static_cast<std::uint32_t>(max));
@@ -84,8 +106,21 @@ bool VersionDownloader::SelfUpdate() {
         return false;
     }
 
+    // With keys, nothing is fetched before the signed release says which
+    // launcher it is, and no byte past its size is taken.
+    std::optional<trust::HashedFile> signed_file;
+    if (!settings_.trusted_keys.empty() && !(signed_file = SignedLauncherFile())) {
+        Refuse();
+        return false;
+    }
+
     std::string buffer;
-    http = std::make_unique<net::HttpClient>(DownloadSettings(settings_));
+    net::HttpSettings http_settings = DownloadSettings(settings_);
+    if (signed_file) {
+        http_settings.max_body_bytes = static_cast<std::int64_t>(
+            std::clamp<std::uint64_t>(signed_file->size, 1, kMaxExecutableBytes));
+    }
+    http = std::make_unique<net::HttpClient>(http_settings);
     http->SetProgressHandlers({[this](std::int64_t max) { SelfUpdateWorkBegin(max); },
                                [this](std::int64_t count) { SelfUpdateWork(count); },
                                {}});
@@ -103,6 +138,9 @@ bool VersionDownloader::SelfUpdate() {
         log::LogInfo("Self-update download done: bytes=" + std::to_string(bytes) + ", elapsed_ms=" +
                      std::to_string(ms) + ", speed_mbs=" + update::FormatSpeedMbs(bytes, ms));
     } catch (...) {
+        if (signed_file)
+            log::LogError(kSignedReleaseRefusedLine +
+                          Quoted(platform::ExceptionText(std::current_exception())));
         std::string().swap(buffer);
         http.reset();
         Refuse();
@@ -112,7 +150,15 @@ bool VersionDownloader::SelfUpdate() {
 
     // The signature is checked in memory, before the bytes reach the disk or
     // are read as an executable.
-    if (!settings_.public_key.empty()) {
+    if (signed_file) {
+        try {
+            trust::CheckSignedBytes(buffer, *signed_file, "launcher");
+        } catch (const trust::ETrustError& e) {
+            log::LogError(kSignedReleaseRefusedLine + Quoted(e.what()));
+            Refuse();
+            return false;
+        }
+    } else if (!settings_.public_key.empty()) {
         if (std::optional<std::string> reason =
                 CheckUpdateSignature(buffer, fields_.g_UpdaterSignature, settings_.public_key)) {
             log::LogError(kSignatureRefusedLine + Quoted(*reason));

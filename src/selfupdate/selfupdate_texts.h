@@ -14,6 +14,8 @@ inline constexpr char kVersionMismatchLine[] =
 // launcher in.
 inline constexpr char kSignatureRefusedLine[] =
     "Self-update aborted: downloaded updater signature is not valid: reason=";
+inline constexpr char kSignedReleaseRefusedLine[] =
+    "Self-update aborted: the signed release is refused: reason=";
 inline constexpr char kUnscriptablePathLine[] =
     "Self-update aborted: the installer script cannot name the path: path=";
 

@@ -1,84 +1,56 @@
 #include "selfupdate/update_signature.h"
 
-#include <sodium.h>
-
+#include <utility>
 #include <vector>
 
 #include "platform/text_rules.h"
+#include "trust/keys.h"
 
 namespace kestrow::selfupdate {
 namespace {
-
-void InitSodium() {
-    if (sodium_init() < 0)
-        throw ESignatureError("The cryptography library cannot be initialised");
-}
 
 // Surrounding blanks are forgiven (a key pasted from a file keeps its newline).
 std::string_view Trimmed(std::string_view text) {
     return platform::Trimmed(text, " \t\r\n");
 }
 
-// The bytes of base64 text, only when they are exactly size long.
-std::optional<std::vector<unsigned char>> Decode(std::string_view base64, std::size_t size) {
-    base64 = Trimmed(base64);
-    std::vector<unsigned char> bytes(size + 1);
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr,
-                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != base64.data() + base64.size() || length != size)
-        return std::nullopt;
-    bytes.resize(size);
-    return bytes;
-}
-
-std::string Encode(const unsigned char* bytes, std::size_t size) {
-    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.find('\0'));
-    return text;
-}
-
 }  // namespace
 
 UpdateKeyPair GenerateUpdateKeyPair() {
-    InitSodium();
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-    unsigned char sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
-    UpdateKeyPair keys{Encode(pk, sizeof pk), Encode(sk, sizeof sk)};
-    sodium_memzero(sk, sizeof sk);
-    return keys;
+    try {
+        trust::KeyPair keys = trust::GenerateKeyPair();
+        return {std::move(keys.public_key), std::move(keys.secret_key)};
+    } catch (const trust::ETrustError& e) {
+        throw ESignatureError(e.what());
+    }
 }
 
 std::string SignUpdate(std::string_view data, std::string_view secret_key) {
-    InitSodium();
-    std::optional<std::vector<unsigned char>> sk = Decode(secret_key, crypto_sign_SECRETKEYBYTES);
-    if (!sk)
-        throw ESignatureError("The secret key is not base64 of 64 bytes");
-    unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.data()),
-                         data.size(), sk->data());
-    sodium_memzero(sk->data(), sk->size());
-    return Encode(signature, sizeof signature);
+    try {
+        std::string signature = trust::SignDetached(data, Trimmed(secret_key));
+        if (signature.ends_with('\n'))
+            signature.pop_back();
+        return signature;
+    } catch (const trust::ETrustError& e) {
+        throw ESignatureError(e.what());
+    }
 }
 
 std::optional<std::string> CheckUpdateSignature(std::string_view data, std::string_view signature,
                                                 std::string_view public_key) {
-    InitSodium();
-    const std::optional<std::vector<unsigned char>> pk =
-        Decode(public_key, crypto_sign_PUBLICKEYBYTES);
-    if (!pk)
+    std::vector<trust::PublicKey> keys;
+    try {
+        keys = trust::ParseTrustedKeys(Trimmed(public_key));
+    } catch (const trust::ETrustError&) {
+    }
+    if (keys.size() != 1)
         return "malformed public key";
-    if (Trimmed(signature).empty())
+    signature = Trimmed(signature);
+    if (signature.empty())
         return "no signature";
-    const std::optional<std::vector<unsigned char>> sig = Decode(signature, crypto_sign_BYTES);
-    if (!sig)
+    if (!trust::IsSignatureText(signature))
         return "malformed signature";
-    if (crypto_sign_verify_detached(sig->data(),
-                                    reinterpret_cast<const unsigned char*>(data.data()),
-                                    data.size(), pk->data()) != 0)
+    if (!trust::VerifyDetached(data, signature, keys.front()))
         return "signature does not match";
     return std::nullopt;
 }
@@ -102,7 +74,7 @@ UpdateKeyPair ParseKeyFile(std::string_view text) {
     }
     if (keys.secret_key.empty())
         throw ESignatureError("The key file holds no \"secret:\" line");
-    if (!Decode(keys.secret_key, crypto_sign_SECRETKEYBYTES))
+    if (!trust::IsSecretKeyText(keys.secret_key))
         throw ESignatureError("The key file's secret key is not base64 of 64 bytes");
     return keys;
 }

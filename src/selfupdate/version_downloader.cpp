@@ -39,7 +39,8 @@ std::string FirstMissingClientFolder(const std::string& game_directory) {
 
 VersionDownloader::Fields VersionDownloader::FieldsOf(const core::LauncherState& state) {
     return {state.g_CurrentVersion,   state.g_Version,     state.g_UpdaterFileURL,
-            state.g_UpdaterSignature, state.g_NameExeFile, state.g_DirUSERPROFILE};
+            state.g_UpdaterSignature, state.g_NameExeFile, state.g_DirUSERPROFILE,
+            state.g_PatchURL,         state.g_OptionsText};
 }
 
 VersionDownloader::VersionDownloader(SelfUpdateSettings settings)

@@ -18,6 +18,7 @@
 
 #include "core/launcher_state.h"
 #include "net/http_client.h"
+#include "trust/sha256.h"
 
 namespace kestrow::selfupdate {
 
@@ -43,6 +44,10 @@ struct SelfUpdateSettings {
     // Base64 Ed25519 public key a new executable must be signed with (the
     // options document's updater_signature); empty: the version alone decides.
     std::string public_key;
+    // Base64 Ed25519 public keys, separated by commas, a signed release must
+    // be signed with: then the launcher's version, size and SHA-256 come from
+    // the release statement (and public_key is not needed). Empty: none.
+    std::string trusted_keys;
     // The command line searched for "-noclient"; nullopt: the process's own.
     std::optional<std::vector<std::string>> arguments;
     // The game directory (folder check, where the new executable goes);
@@ -71,7 +76,7 @@ class VersionDownloader {
   private:
     struct Fields {
         std::string g_CurrentVersion, g_Version, g_UpdaterFileURL, g_UpdaterSignature,
-            g_NameExeFile, g_DirUSERPROFILE;
+            g_NameExeFile, g_DirUSERPROFILE, g_PatchURL, g_OptionsText;
     };
 
     static Fields FieldsOf(const core::LauncherState& state);
@@ -85,6 +90,9 @@ class VersionDownloader {
     void SelfUpdateWork(std::int64_t count);
     // A download that cannot be used: controls unlocked, status 11, bars full.
     void Refuse();
+    // With trusted keys: the launcher the signed release announces; nullopt
+    // (the reason logged) when the release is refused or announces none.
+    std::optional<trust::HashedFile> SignedLauncherFile();
     void ClientFolderCheck();
 
     SelfUpdateSettings settings_;

@@ -90,6 +90,20 @@ std::string SignDetached(std::string_view bytes, std::string_view secret_key) {
     return Encode(signature, sizeof signature) + "\n";
 }
 
+bool IsSecretKeyText(std::string_view text) {
+    auto sk = Decode<crypto_sign_SECRETKEYBYTES>(text);
+    if (!sk)
+        return false;
+    sodium_memzero(sk->data(), sk->size());
+    return true;
+}
+
+bool IsSignatureText(std::string_view signature_file) {
+    if (signature_file.ends_with('\n'))
+        signature_file.remove_suffix(1);
+    return Decode<crypto_sign_BYTES>(signature_file).has_value();
+}
+
 bool VerifyDetached(std::string_view bytes, std::string_view signature_file, const PublicKey& key) {
     InitSodium();
     if (signature_file.ends_with('\n'))

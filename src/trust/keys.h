@@ -35,6 +35,12 @@ std::string PublicKeyText(const PublicKey& key);
 // not base64 of 64 bytes.
 std::string SignDetached(std::string_view bytes, std::string_view secret_key);
 
+// True when text is base64 of a 64-byte secret key.
+bool IsSecretKeyText(std::string_view text);
+// True when signature_file is base64 of 64 bytes (a line feed after it
+// allowed), whether or not it verifies.
+bool IsSignatureText(std::string_view signature_file);
+
 // True when signature_file is a well-formed signature file whose signature
 // over bytes verifies with key.
 bool VerifyDetached(std::string_view bytes, std::string_view signature_file, const PublicKey& key);

@@ -43,6 +43,7 @@ bool FormCreate(ui::TForm1& form, const std::string& update_public_key) {
     try {
         selfupdate::SelfUpdateSettings settings;
         settings.public_key = update_public_key;
+        settings.trusted_keys = state.trustedKeys;
         form.AutoUpdate(std::move(settings));
     } catch (const std::exception& e) {
         // The window stays in the checking state: canUpdate remains false.

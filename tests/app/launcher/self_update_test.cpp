@@ -72,6 +72,12 @@ class LauncherSelfUpdate : public ::testing::Test {
         }
         publish::Publish(o);
         test::ServeTree(server, www, std::chrono::milliseconds(0));
+        // The server keeps what it served before: an unsigned publish has no
+        // statement.
+        if (o.sign_key_file.empty()) {
+            for (const char* gone : {"/_files/release.txt", "/_files/release.txt.sig"})
+                server.On(gone, test::FaultReply::Status(404));
+        }
     }
 
     // The old launcher, installed in the game directory and started there.
@@ -132,18 +138,31 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         bool replaced;
         const char* profile;
         const char* game;
+        const char* reason;  // in the log of a refusal; nullptr: not checked
     };
     const Case cases[] = {
         {"newer launcher, paths with spaces and Cyrillic", KESTROW_LOGGING_LAUNCHER_PATH,
-         Signature::None, nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'"},
+         Signature::None, nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'", nullptr},
         {"wrong version served", KESTROW_LOGGING_LAUNCHER_PATH, Signature::None, "1.0.8.0", false,
-         "profile", "game"},
+         "profile", "game", nullptr},
         {"signed build, valid signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Valid, nullptr,
-         true, "profile", "game"},
+         true, "profile", "game", nullptr},
+        // The statement names another release: refused before anything is
+        // downloaded.
         {"signed build, signature by another key", KESTROW_SIGNED_LAUNCHER_PATH,
-         Signature::OtherKey, nullptr, false, "profile", "game"},
+         Signature::OtherKey, nullptr, false, "profile", "game",
+         "Self-update aborted: the signed release is refused: reason=\"The release statement is "
+         "not signed by a trusted key\""},
         {"signed build, no signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Missing, nullptr,
-         false, "profile", "game"},
+         false, "profile", "game",
+         "Self-update aborted: the signed release is refused: reason=\"No release statement from "
+         "the service ("},
+        // An older launcher, with a version record and signed in its day, in
+        // place of the one the signed release names.
+        {"signed build, older signed launcher served as the new one", KESTROW_SIGNED_LAUNCHER_PATH,
+         Signature::Valid, "1.0.8.0", false, "profile", "game",
+         "Self-update aborted: the signed release is refused: reason=\"The launcher does not "
+         "match the signed SHA-256\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +177,13 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         const std::size_t log_before = AppLog().size();
         test::ChildProcess old = Start(c.program, dir.File(std::string(c.name) + "/" + c.profile),
                                        dir.File(std::string(c.name) + "/" + c.game));
-        ASSERT_TRUE(
-            WaitFor([&] { return UpdaterRequests() > updater_before; }, std::chrono::seconds(60)))
+        // A signed build refuses a bad release before it downloads anything.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return UpdaterRequests() > updater_before ||
+                       Logged("[ERROR] Self-update aborted: ", log_before);
+            },
+            std::chrono::seconds(60)))
             << Log();
 
         if (!c.replaced) {
@@ -168,6 +192,9 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             ASSERT_TRUE(WaitFor([&] { return Logged("[ERROR] Self-update aborted: ", log_before); },
                                 std::chrono::seconds(60)))
                 << AppLog();
+            if (c.reason) {
+                EXPECT_TRUE(Logged(c.reason, log_before)) << AppLog();
+            }
             EXPECT_TRUE(WaitFor([&] { return fs::is_empty(profile); }, std::chrono::seconds(30)))
                 << "left in the profile folder";
             EXPECT_TRUE(old.Running()) << Log();
