@@ -87,11 +87,15 @@ class SignedService {
         std::string last_line;
     };
     Result Run(const std::string& program) {
-        const std::string command =
-            "cd '" + game + "' && XDG_CONFIG_HOME='" + config + "' XDG_DATA_HOME='" + data +
-            "' KESTROW_OPTIONS_URL='" + proxy.Url("/_files/options.xml") +
-            "' KESTROW_OPTIONS_FALLBACK_URL='" + proxy.Url("/_files/options.xml") + "' exec '" +
-            program + "' --full --lang en --quiet";
+        return Run(program, proxy.Url("/_files/options.xml"));
+    }
+    // The updater in the game directory (--full), with the player's
+    // settings store and log folder.
+    Result Run(const std::string& program, const std::string& options_url) {
+        const std::string command = "cd '" + game + "' && XDG_CONFIG_HOME='" + config +
+                                    "' XDG_DATA_HOME='" + data + "' KESTROW_OPTIONS_URL='" +
+                                    options_url + "' KESTROW_OPTIONS_FALLBACK_URL='" + options_url +
+                                    "' exec '" + program + "' --full --lang en --quiet";
         test::ChildProcess p("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
         Result r;
         std::string line;
@@ -373,6 +377,42 @@ TEST(SignedService, KeylessAndKeyBuiltUpdatersUpdateAlike) {
         EXPECT_EQ(update::AcceptedReleaseSerial(),
                   std::string(program) == KESTROW_SIGNED_UPDATER_PATH ? 2u : 0u);
     }
+}
+
+// Release folders: the statement lies in the release's folder, beside its
+// patch catalogue, and a later release is accepted as it comes.
+TEST(SignedService, KeyBuiltUpdaterFollowsReleaseFolders) {
+    if (!test::NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    SignedService s;
+    const std::string www = s.dir.File("www-releases");
+    test::NginxServer nginx(www, s.dir.File("nginx-releases"));
+    auto release = [&](const std::string& id) {
+        publish::PublishOptions o;
+        o.client_dir = s.client;
+        o.out_dir = www;
+        o.base_url = nginx.Url("");
+        o.preset = 0;
+        o.jobs = 1;
+        o.version = "1.0.1.0";
+        o.progress = false;
+        o.release = true;
+        o.release_id = id;
+        o.reuse_previous = id != "r1";
+        o.sign_key_file = s.key_file;
+        publish::Publish(o);
+    };
+    const std::string options = nginx.Url("/_files/options.xml");
+    release("r1");
+    EXPECT_EQ(s.Run(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
+    EXPECT_TRUE(s.SameAsClient());
+    test::WriteFile(s.client + "/dir1/file 3.txt", "the second release");
+    release("r2");
+    EXPECT_EQ(s.Run(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
+    EXPECT_TRUE(s.SameAsClient());
+    EXPECT_NE(test::ReadFile(nginx.AccessLogPath()).find("/releases/r2/_files/release.txt"),
+              std::string::npos)
+        << test::ReadFile(nginx.AccessLogPath());
 }
 
 }  // namespace
