@@ -139,30 +139,41 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         const char* profile;
         const char* game;
         const char* reason;  // in the log of a refusal; nullptr: not checked
+        bool announced;      // the options document announces the served version
     };
     const Case cases[] = {
         {"newer launcher, paths with spaces and Cyrillic", KESTROW_LOGGING_LAUNCHER_PATH,
-         Signature::None, nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'", nullptr},
+         Signature::None, nullptr, true, "Профиль игрока", "Игры/Kestrow 'Online'", nullptr, false},
         {"wrong version served", KESTROW_LOGGING_LAUNCHER_PATH, Signature::None, "1.0.8.0", false,
-         "profile", "game", nullptr},
+         "profile", "game", nullptr, false},
         {"signed build, valid signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Valid, nullptr,
-         true, "profile", "game", nullptr},
+         true, "profile", "game", nullptr, false},
         // The statement names another release: refused before anything is
         // downloaded.
         {"signed build, signature by another key", KESTROW_SIGNED_LAUNCHER_PATH,
          Signature::OtherKey, nullptr, false, "profile", "game",
          "Self-update aborted: the signed release is refused: reason=\"The release statement is "
-         "not signed by a trusted key\""},
+         "not signed by a trusted key\"",
+         false},
         {"signed build, no signature", KESTROW_SIGNED_LAUNCHER_PATH, Signature::Missing, nullptr,
          false, "profile", "game",
          "Self-update aborted: the signed release is refused: reason=\"No release statement from "
-         "the service ("},
+         "the service (",
+         false},
         // An older launcher, with a version record and signed in its day, in
         // place of the one the signed release names.
         {"signed build, older signed launcher served as the new one", KESTROW_SIGNED_LAUNCHER_PATH,
          Signature::Valid, "1.0.8.0", false, "profile", "game",
          "Self-update aborted: the signed release is refused: reason=\"The launcher does not "
-         "match the signed SHA-256\""},
+         "match the signed SHA-256\"",
+         false},
+        // The same older launcher announced by a changed options document, as
+        // a launcher without keys would accept it.
+        {"signed build, older signed launcher announced as new", KESTROW_SIGNED_LAUNCHER_PATH,
+         Signature::Valid, "1.0.8.0", false, "profile", "game",
+         "Self-update aborted: the signed release is refused: reason=\"The options document does "
+         "not match the signed SHA-256\"",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +181,13 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         if (c.served_version) {
             const std::string served = www + "/_files/kestrow launcher next";
             test::CopyWithVersion(c.program, served, c.served_version);
+            if (c.announced) {
+                std::string options = test::ReadFile(www + "/_files/options.xml");
+                const std::string from = std::string("<version>") + kNewVersion;
+                options.replace(options.find(from), from.size(),
+                                std::string("<version>") + c.served_version);
+                test::WriteFile(www + "/_files/options.xml", options);
+            }
             test::ServeTree(server, www, std::chrono::milliseconds(0));
         }
         const int options_before = OptionsRequests();
