@@ -1,5 +1,7 @@
 // DecompressLZMAFile against `xz --format=lzma -dc` on the same archives
-// (preset 6, one core each), over compressible, binary and incompressible data.
+// (preset 6, one core each), over compressible, binary and incompressible data;
+// and what checking each unpacked file as it is written costs (the CRC-32
+// every launcher computes, with the SHA-256 a launcher with keys adds).
 
 #include <lzma.h>
 
@@ -12,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/lzma_decompressor.h"
 #include "bench_support.h"
+#include "trust/sha256.h"
 
 namespace {
 
@@ -23,6 +27,26 @@ using kestrow::bench::Seconds;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPieceSize = 6 << 20;
+
+// The work of the run's check of an unpacked file, without its verdict.
+class HashingCheck : public kestrow::archive::OutputCheck {
+  public:
+    explicit HashingCheck(bool sha256) : sha256_(sha256) {}
+    void Written(const void* data, std::size_t size) override {
+        crc_ = kestrow::archive::UpdateCRC32(crc_, data, size);
+        if (sha256_)
+            hasher_.Update(data, size);
+    }
+    void Complete() override {
+        if (sha256_)
+            (void)hasher_.Final();
+    }
+
+  private:
+    bool sha256_;
+    std::uint32_t crc_ = 0xFFFFFFFFu;
+    kestrow::trust::Sha256 hasher_;
+};
 
 // Word soup with a small vocabulary, like configuration and script files.
 std::string TextData(std::size_t size, std::uint64_t seed) {
@@ -141,7 +165,7 @@ int main() {
         command += " '" + f.string() + "'";
     command += " >/dev/null";
 
-    double best_xz = 1e9, best_ours = 1e9;
+    double best_xz = 1e9, best_ours = 1e9, best_crc = 1e9, best_sha = 1e9;
     for (int rep = 0; rep < 3; ++rep) {
         bool ok = true;
         best_xz = std::min(best_xz, Seconds([&] { ok = std::system(command.c_str()) == 0; }));
@@ -160,6 +184,18 @@ int main() {
                                          in.string(), (work / f.stem()).string());
                                  }
                              }));
+        for (const auto& [best, sha256] : {std::pair{&best_crc, false}, {&best_sha, true}}) {
+            for (const auto& f : files)
+                fs::copy_file(f, work / f.filename(), fs::copy_options::overwrite_existing);
+            *best = std::min(*best, Seconds([&, sha256] {
+                for (const auto& f : files) {
+                    HashingCheck check(sha256);
+                    const fs::path in = work / f.filename();
+                    kestrow::archive::DecompressLZMAFile(in.string(), (work / f.stem()).string(),
+                                                         -1, nullptr, &check);
+                }
+            }));
+        }
         std::uint64_t out_bytes = 0;
         for (const auto& f : files)
             out_bytes += fs::file_size(work / f.stem());
@@ -176,5 +212,9 @@ int main() {
                 static_cast<unsigned long long>(unpacked), static_cast<unsigned long long>(packed));
     std::printf("lzma: ours_mbps=%.1f reference=xz reference_mbps=%.1f ratio=%.2f\n", ours,
                 reference, ours / reference);
+    std::printf(
+        "checked while written: crc32_mbps=%.1f crc32_sha256_mbps=%.1f reference=unchecked "
+        "ratios=%.2f %.2f\n",
+        mb / best_crc, mb / best_sha, best_ours / best_crc, best_ours / best_sha);
     return 0;
 }
