@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,11 @@ struct FaultReply {
     // Body sent one byte at a time with this pause after each byte (a
     // trickling server); 0: all at once.
     std::chrono::milliseconds trickle{0};
+    // Serves byte ranges as a static file server does: "Range: bytes=N-"
+    // gets a 206 with the rest (Content-Range), or a 416 past the end; an
+    // If-Range that matches neither the ETag nor the Last-Modified header
+    // of this reply gets the whole body (200).
+    bool ranges = false;
 
     static FaultReply Ok(std::string body);
     static FaultReply Status(int status, std::string body = {});
@@ -71,6 +77,9 @@ class FaultServer {
     // The answer for a path (the query of a request is not part of its path).
     // Paths without an answer get 404.
     void On(const std::string& path, FaultReply reply);
+    // The answer for the next request of a path, once, before its standing
+    // answer (replies given in turn are used in turn).
+    void OnNext(const std::string& path, FaultReply reply);
 
     int Connections() const { return connections_.load(); }
     int Requests() const { return requests_.load(); }
@@ -83,7 +92,7 @@ class FaultServer {
     bool SendAll(int fd, std::string_view data) const;
     long Receive(int fd, char* buffer, std::size_t size) const;
     bool SendBody(int fd, std::string_view body, std::chrono::milliseconds trickle) const;
-    FaultReply ReplyFor(const std::string& path) const;
+    FaultReply ReplyFor(const std::string& path);
 
     int listen_fd_ = -1;
     platform::WakeSignal stop_;  // raised once: the server stops
@@ -92,6 +101,7 @@ class FaultServer {
     std::atomic<int> requests_{0};
     mutable std::mutex mutex_;
     std::map<std::string, FaultReply> replies_;
+    std::map<std::string, std::deque<FaultReply>> next_replies_;
     std::vector<FaultRequest> received_;
     std::vector<std::jthread> workers_;
     std::jthread acceptor_;
