@@ -100,7 +100,7 @@ struct HttpClient::Transfer {
     std::string* memory = nullptr;       // Get: body goes here
     const std::string* path = nullptr;   // GetToFile: body goes to this file
     const ResumeFrom* resume = nullptr;  // GetToFileFrom: what the file holds already
-    const std::function<void()>* before_body = nullptr;
+    const std::function<void(FileFill)>* before_body = nullptr;
     std::int64_t base = 0;  // bytes of the body before this transfer's (appending)
     bool appended = false;
     std::unique_ptr<platform::FileStream> file;
@@ -283,7 +283,7 @@ void HttpClient::GetToFile(const std::string& url, const std::string& path) {
 
 FileFill HttpClient::GetToFileFrom(const std::string& url, const std::string& path,
                                    const ResumeFrom& from,
-                                   const std::function<void()>& before_body) {
+                                   const std::function<void(FileFill)>& before_body) {
     Transfer t;
     t.path = &path;
     t.resume = &from;
@@ -313,7 +313,7 @@ void HttpClient::BeginBody(Transfer& t) {
         }
     }
     if (t.before_body && *t.before_body)
-        (*t.before_body)();
+        (*t.before_body)(t.appended ? FileFill::Appended : FileFill::Whole);
     if (t.path) {
         if (t.appended) {
             t.file = std::make_unique<platform::FileStream>(*t.path, platform::OpenMode::ReadWrite,

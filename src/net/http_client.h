@@ -134,11 +134,12 @@ class HttpClient {
     // file changed on the server, or ranges are not served) rewrites the file
     // from zero (Whole), a 206 for other bytes raises ERangeRefused with the
     // file untouched. The file is opened only once a success status is in,
-    // right after before_body ran (ResponseHeader answers there). Whatever
+    // right after before_body ran with what will be done (ResponseHeader
+    // answers there). Whatever
     // fails later, the bytes that arrived stay in the file: the caller keeps
     // or deletes them. Progress counts from offset when appending.
     FileFill GetToFileFrom(const std::string& url, const std::string& path, const ResumeFrom& from,
-                           const std::function<void()>& before_body = {});
+                           const std::function<void(FileFill)>& before_body = {});
 
     // A header of the last response (of the last request, when redirects
     // were followed), as sent; nullopt when it had none. On the requesting

@@ -179,7 +179,7 @@ TEST(Resume, ARangeContinuesTheFileAChangedFileStartsOver) {
                               nullptr});
     std::string seen_etag;
     EXPECT_EQ(http.GetToFileFrom(server.Url("/a.lzma?11"), target, {70000, "\"v1\""},
-                                 [&] { seen_etag = http.ResponseHeader("ETag").value_or(""); }),
+                                 [&](FileFill) { seen_etag = http.ResponseHeader("ETag").value_or(""); }),
               FileFill::Appended);
     EXPECT_TRUE(test::ReadFile(target) == body);
     EXPECT_EQ(seen_etag, "\"v1\"");
