@@ -329,8 +329,13 @@ void HttpClient::BeginBody(Transfer& t) {
         t.file_created = true;
     }
     t.begun = true;
+    const std::int64_t max = length > 0 ? t.base + length : 0;
+    if (t.base > 0 && work_continue_) {
+        work_continue_(max, t.base);
+        return;
+    }
     if (handlers_.work_begin)
-        handlers_.work_begin(length > 0 ? t.base + length : 0);
+        handlers_.work_begin(max);
     if (t.base > 0 && handlers_.work)
         handlers_.work(t.base);
 }

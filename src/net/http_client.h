@@ -118,6 +118,10 @@ class HttpClient {
     HttpSettings& Settings() { return settings_; }
     const HttpSettings& Settings() const { return settings_; }
     void SetProgressHandlers(HttpProgressHandlers handlers) { handlers_ = std::move(handlers); }
+    // In place of work_begin for a continued body (GetToFileFrom): max and
+    // the bytes already there. Without it: work_begin, then work(start).
+    using ContinueHandler = std::function<void(std::int64_t max, std::int64_t start)>;
+    void SetContinueHandler(ContinueHandler handler) { work_continue_ = std::move(handler); }
 
     // GET into memory. Throws EIdSocketError or EIdHTTPProtocolException.
     std::string Get(const std::string& url);
@@ -178,6 +182,7 @@ class HttpClient {
     std::unique_ptr<Impl> impl_;
     HttpSettings settings_;
     HttpProgressHandlers handlers_;
+    ContinueHandler work_continue_;
     int response_code_ = 0;
     std::int64_t content_length_ = -1;
     std::string content_type_;

@@ -143,6 +143,9 @@ void TDownloadWorker::CreateWorkerHttp() {
         [this](std::int64_t count) { WorkerWork(count); },
         [this] { WorkerWorkEnd(); },
     });
+    // A continued archive's bar starts at what its side file held.
+    FHTTP->SetContinueHandler(
+        [this](std::int64_t max, std::int64_t start) { SetWorkerProgress(max, start); });
     const net::HttpSettings& settings = FHTTP->Settings();
     FOwner.WriteLog(LogLevel::Info,
                     "Download worker HTTP created: worker=" + std::to_string(FWorkerId) +
