@@ -193,6 +193,8 @@ ArchiveFetchFigures FetchArchiveResumable(net::HttpClient& http, const ArchiveFe
                 give_up();
                 throw;
             }
+            if (!platform::FileExists(files.record))
+                DropResumeFiles(files);  // a small archive's bytes: not worth a range
             point = UsableSideFile(files, fetch, log, who);
         }
     }
