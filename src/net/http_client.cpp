@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "net/curl_handles.h"
 #include "platform/file_stream.h"
@@ -37,6 +40,43 @@ std::string LowSpeedMessage(const HttpSettings& s) {
     throw EResponseTooLarge("Response body larger than " + std::to_string(limit) + " bytes.");
 }
 
+// Failures where the other side ended a transfer under way.
+bool IsCut(CURLcode result) {
+    return result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR ||
+           result == CURLE_PARTIAL_FILE || result == CURLE_GOT_NOTHING;
+}
+
+std::optional<std::int64_t> ParseCount(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// True when a Content-Range ("bytes first-last/total") is the rest of the
+// body from offset on: from offset to the last byte.
+bool ContinuesAt(std::string_view range, std::int64_t offset) {
+    range = platform::TrimmedEnd(range, platform::kLineBreaksAndSpace);
+    constexpr std::string_view kUnit = "bytes ";
+    if (!range.starts_with(kUnit))
+        return false;
+    range.remove_prefix(kUnit.size());
+    const std::size_t dash = range.find('-');
+    const std::size_t slash = range.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+        return false;
+    const auto first = ParseCount(range.substr(0, dash));
+    const auto last = ParseCount(range.substr(dash + 1, slash - dash - 1));
+    const std::string_view total_text = range.substr(slash + 1);
+    if (!first || !last || *first != offset || *last < *first)
+        return false;
+    if (total_text == "*")
+        return true;
+    const auto total = ParseCount(total_text);
+    return total && *last + 1 == *total;
+}
+
 // Every client that exists, so the process can cut them all when it ends.
 std::mutex g_clients_mutex;
 std::set<HttpClient*> g_clients;
@@ -57,8 +97,12 @@ bool AllTransfersAborted() {
 // State of the one transfer in progress; lives on the requesting thread's stack.
 struct HttpClient::Transfer {
     HttpClient* client = nullptr;
-    std::string* memory = nullptr;      // Get: body goes here
-    const std::string* path = nullptr;  // GetToFile: body goes to this file
+    std::string* memory = nullptr;       // Get: body goes here
+    const std::string* path = nullptr;   // GetToFile: body goes to this file
+    const ResumeFrom* resume = nullptr;  // GetToFileFrom: what the file holds already
+    const std::function<void(FileFill)>* before_body = nullptr;
+    std::int64_t base = 0;  // bytes of the body before this transfer's (appending)
+    bool appended = false;
     std::unique_ptr<platform::FileStream> file;
     bool file_created = false;
     bool begun = false;
@@ -89,6 +133,7 @@ struct HttpClient::Impl {
     MultiHandle multi;
     EasyHandle easy;
     std::mutex mutex;
+    std::condition_variable pause_cv;  // under mutex: ends a Pause
     bool in_transfer = false;
     bool drop_connection = false;
     bool closed = false;
@@ -138,8 +183,9 @@ std::size_t HttpClient::Impl::OnBody(char* data, std::size_t size, std::size_t c
         }
         if (t->discard)
             return n;
+        // A continued file is held to the limit as a whole, not per answer.
         const std::int64_t limit = c.settings_.max_body_bytes;
-        if (limit > 0 && t->received + static_cast<std::int64_t>(n) > limit)
+        if (limit > 0 && t->base + t->received + static_cast<std::int64_t>(n) > limit)
             BodyTooLarge(limit);
         if (t->file) {
             // Raises when the disk takes only part of it: the request fails.
@@ -149,7 +195,7 @@ std::size_t HttpClient::Impl::OnBody(char* data, std::size_t size, std::size_t c
         }
         t->received += static_cast<std::int64_t>(n);
         if (c.handlers_.work)
-            c.handlers_.work(t->received);
+            c.handlers_.work(t->base + t->received);
         return n;
     } catch (...) {
         t->error = std::current_exception();
@@ -177,6 +223,28 @@ void HttpClient::Disconnect() {
         impl_->abort.store(true);
         curl_multi_wakeup(impl_->multi.get());
     }
+    impl_->pause_cv.notify_all();
+}
+
+void HttpClient::WakePause() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->pause_cv.notify_all();
+}
+
+bool HttpClient::Pause(std::chrono::milliseconds wait, const std::function<bool()>& stop) {
+    std::unique_lock lock(impl_->mutex);
+    const bool ended = impl_->pause_cv.wait_for(
+        lock, wait, [&] { return impl_->closed || AllTransfersAborted() || (stop && stop()); });
+    return !ended;
+}
+
+std::optional<std::string> HttpClient::ResponseHeader(const char* name) const {
+    if (!impl_->easy)
+        return std::nullopt;
+    curl_header* header = nullptr;
+    if (curl_easy_header(impl_->easy.get(), name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK)
+        return std::nullopt;
+    return std::string(header->value);
 }
 
 void HttpClient::Close() {
@@ -214,20 +282,63 @@ void HttpClient::GetToFile(const std::string& url, const std::string& path) {
     }
 }
 
+FileFill HttpClient::GetToFileFrom(const std::string& url, const std::string& path,
+                                   const ResumeFrom& from,
+                                   const std::function<void(FileFill)>& before_body) {
+    Transfer t;
+    t.path = &path;
+    t.resume = &from;
+    t.before_body = &before_body;
+    Perform(url, t);
+    return t.appended ? FileFill::Appended : FileFill::Whole;
+}
+
 void HttpClient::BeginBody(Transfer& t) {
     curl_off_t length = -1;
     curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (t.resume && t.resume->offset > 0) {
+        long code = 0;
+        curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (code == 206) {
+            const std::string range = ResponseHeader("Content-Range").value_or("");
+            if (!ContinuesAt(range, t.resume->offset)) {
+                throw ERangeRefused("Range answer does not continue at " +
+                                    std::to_string(t.resume->offset) + ": Content-Range \"" +
+                                    range + "\"");
+            }
+            t.appended = true;
+            t.base = t.resume->offset;
+        }
+    }
     // An announced body over the limit fails before anything is kept.
-    if (settings_.max_body_bytes > 0 && length > settings_.max_body_bytes)
+    if (settings_.max_body_bytes > 0 && length >= 0 && t.base + length > settings_.max_body_bytes)
         BodyTooLarge(settings_.max_body_bytes);
+    if (t.before_body && *t.before_body)
+        (*t.before_body)(t.appended ? FileFill::Appended : FileFill::Whole);
     if (t.path) {
-        t.file = std::make_unique<platform::FileStream>(*t.path, platform::OpenMode::Create,
-                                                        platform::ShareMode::DenyWrite);
+        if (t.appended) {
+            t.file = std::make_unique<platform::FileStream>(*t.path, platform::OpenMode::ReadWrite,
+                                                            platform::ShareMode::DenyWrite);
+            // The file must still hold exactly the bytes the range continues.
+            if (t.file->Size() != t.base)
+                throw ERangeRefused("File changed before its range arrived: " + *t.path);
+            t.file->Seek(t.base, platform::SeekOrigin::Begin);
+        } else {
+            t.file = std::make_unique<platform::FileStream>(*t.path, platform::OpenMode::Create,
+                                                            platform::ShareMode::DenyWrite);
+        }
         t.file_created = true;
     }
     t.begun = true;
+    const std::int64_t max = length > 0 ? t.base + length : 0;
+    if (t.base > 0 && work_continue_) {
+        work_continue_(max, t.base);
+        return;
+    }
     if (handlers_.work_begin)
-        handlers_.work_begin(length > 0 ? length : 0);
+        handlers_.work_begin(max);
+    if (t.base > 0 && handlers_.work)
+        handlers_.work(t.base);
 }
 
 void HttpClient::Impl::Configure(CURL* e, const HttpSettings& settings, Transfer& t,
@@ -254,6 +365,11 @@ void HttpClient::Impl::Configure(CURL* e, const HttpSettings& settings, Transfer
     headers.Append(settings.accept.empty() ? "Accept:" : "Accept: " + settings.accept);
     for (const std::string& h : settings.extra_headers)
         headers.Append(h);
+    if (t.resume && t.resume->offset > 0) {
+        const std::string range = std::to_string(t.resume->offset) + "-";
+        curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());  // libcurl copies it
+        headers.Append("If-Range: " + t.resume->if_range);
+    }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
@@ -401,7 +517,7 @@ void HttpClient::Perform(const std::string& url, Transfer& t) {
     }
     if (result != CURLE_OK) {
         std::string message = t.error_buffer[0] ? t.error_buffer : curl_easy_strerror(result);
-        throw EIdSocketError(message);
+        throw EIdSocketError(message, IsCut(result));
     }
     if (!IsSuccess(code)) {
         std::string message =

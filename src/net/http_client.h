@@ -4,10 +4,12 @@
 // thread; Disconnect() may be called from any other thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,15 @@ namespace kestrow::net {
 class EIdSocketError : public platform::Error {
   public:
     using Error::Error;
+    EIdSocketError(const std::string& message, bool cut) : Error(message), cut_(cut) {}
     const char* ClassName() const noexcept override { return "EIdSocketError"; }
+    // The other side ended the transfer under way (reset, closed early,
+    // answered nothing): another try may go through. Time-outs, refused
+    // connections and our own disconnects are not cuts.
+    bool Cut() const noexcept { return cut_; }
+
+  private:
+    bool cut_ = false;
 };
 // A response whose status fails the request (4xx, 5xx, and 3xx when redirects
 // are not followed). The status code is kept.
@@ -33,6 +43,14 @@ class EIdHTTPProtocolException : public platform::Error {
 
   private:
     int code_;
+};
+
+// A ranged answer for other bytes than those asked for (a 206 whose
+// Content-Range does not start at the offset).
+class ERangeRefused : public platform::Error {
+  public:
+    using Error::Error;
+    const char* ClassName() const noexcept override { return "ERangeRefused"; }
 };
 
 // The slow-transfer rule every request of the program carries: fewer bytes
@@ -61,7 +79,8 @@ struct HttpSettings {
     long low_speed_time_ms = 0;
     // The whole request, from its start to the last byte; 0: no limit.
     long max_total_ms = 0;
-    // A body larger than this fails the request (EResponseTooLarge); 0: no limit.
+    // A body larger than this fails the request (EResponseTooLarge); a file
+    // continued by a range is held to it as a whole. 0: no limit.
     std::int64_t max_body_bytes = 0;
     std::string proxy_host;  // empty: no proxy
     int proxy_port = 0;
@@ -73,6 +92,15 @@ struct HttpProgressHandlers {
     std::function<void(std::int64_t count)> work;      // bytes of the body received so far
     std::function<void()> work_end;
 };
+
+// The bytes a file already holds of a body, to be continued.
+struct ResumeFrom {
+    std::int64_t offset = 0;  // 0: the whole body
+    std::string if_range;     // the validator those bytes came with (ETag or date)
+};
+
+// What a continued GET did to its file.
+enum class FileFill { Whole, Appended };
 
 // The process is ending: every transfer of every client in progress fails at
 // once with "Disconnected.", and so does every request started afterwards.
@@ -91,6 +119,10 @@ class HttpClient {
     HttpSettings& Settings() { return settings_; }
     const HttpSettings& Settings() const { return settings_; }
     void SetProgressHandlers(HttpProgressHandlers handlers) { handlers_ = std::move(handlers); }
+    // In place of work_begin for a continued body (GetToFileFrom): max and
+    // the bytes already there. Without it: work_begin, then work(start).
+    using ContinueHandler = std::function<void(std::int64_t max, std::int64_t start)>;
+    void SetContinueHandler(ContinueHandler handler) { work_continue_ = std::move(handler); }
 
     // GET into memory. Throws EIdSocketError or EIdHTTPProtocolException.
     std::string Get(const std::string& url);
@@ -100,6 +132,32 @@ class HttpClient {
     // failed request never lands in it; a transfer that fails after that
     // (cut short, reset, time-out, Disconnect) deletes the file again.
     void GetToFile(const std::string& url, const std::string& path);
+
+    // GET into a file that may already hold the body's first from.offset
+    // bytes. Then it asks for "Range: bytes=offset-" with "If-Range": a 206
+    // whose Content-Range starts at offset appends (Appended), a 200 (the
+    // file changed on the server, or ranges are not served) rewrites the file
+    // from zero (Whole), a 206 for other bytes raises ERangeRefused with the
+    // file untouched. The file is opened only once a success status is in,
+    // right after before_body ran with what will be done (ResponseHeader
+    // answers there). Whatever
+    // fails later, the bytes that arrived stay in the file: the caller keeps
+    // or deletes them. Progress counts from offset when appending.
+    FileFill GetToFileFrom(const std::string& url, const std::string& path, const ResumeFrom& from,
+                           const std::function<void(FileFill)>& before_body = {});
+
+    // A header of the last response (of the last request, when redirects
+    // were followed), as sent; nullopt when it had none. On the requesting
+    // thread, also within before_body.
+    std::optional<std::string> ResponseHeader(const char* name) const;
+
+    // Waits for the time given, unless Close, AbortAllTransfers or
+    // WakePause end the wait first, or stop() is already true. True when the
+    // whole time passed. stop is read under the client's lock: a caller that
+    // sets what it reads and then calls WakePause never loses the wake-up.
+    bool Pause(std::chrono::milliseconds wait, const std::function<bool()>& stop = {});
+    // Ends a Pause in progress (it then looks at its stop again). Any thread.
+    void WakePause();
 
     // Status code and content length of the last response (-1 when absent).
     int ResponseCode() const { return response_code_; }
@@ -125,6 +183,7 @@ class HttpClient {
     std::unique_ptr<Impl> impl_;
     HttpSettings settings_;
     HttpProgressHandlers handlers_;
+    ContinueHandler work_continue_;
     int response_code_ = 0;
     std::int64_t content_length_ = -1;
     std::string content_type_;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/text_rules.h"
+#include "update/archive_fetch.h"
 #include "update/http_tuning.h"
 #include "update/item_fields.h"
 #include "update/release_trust.h"
@@ -143,6 +144,9 @@ void TDownloadWorker::CreateWorkerHttp() {
         [this](std::int64_t count) { WorkerWork(count); },
         [this] { WorkerWorkEnd(); },
     });
+    // A continued archive's bar starts at what its side file held.
+    FHTTP->SetContinueHandler(
+        [this](std::int64_t max, std::int64_t start) { SetWorkerProgress(max, start); });
     const net::HttpSettings& settings = FHTTP->Settings();
     FOwner.WriteLog(LogLevel::Info,
                     "Download worker HTTP created: worker=" + std::to_string(FWorkerId) +
@@ -163,7 +167,8 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
     d.expected = size_field ? ParseSizeText(*size_field) : -1;
     d.url_raw = base + d.name + ".lzma?" + std::to_string(state.UnixTime);
     d.url_final = EncodeUrl(d.url_raw);
-    const std::string target_path = FOwner.GameDirectory() + platform::GameToHostPath(d.name);
+    d.target_path = FOwner.GameDirectory() + platform::GameToHostPath(d.name);
+    const std::string& target_path = d.target_path;
     d.archive_path = target_path + ".lzma";
     d.position = std::to_string(index) + "/" + std::to_string(FState.TotalFiles());
     const std::string& name = d.name;
@@ -214,7 +219,12 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
 
 void TDownloadWorker::FetchArchive(const ItemDownload& d) {
     const auto download_start = Clock::now();
-    FHTTP->GetToFile(d.url_final, d.archive_path);
+    const std::string who = "worker=" + std::to_string(FWorkerId) + ", index=" + d.position +
+                            ", file=" + Quoted(d.name);
+    const ArchiveFetchFigures got = FetchArchiveResumable(
+        *FHTTP, {d.url_final, d.target_path, d.archive_path, d.expected},
+        [this] { return terminated_.load() || FOwner.Terminated(); },
+        [this](LogLevel level, const std::string& line) { FOwner.WriteLog(level, line); }, who);
     const std::int64_t bytes = platform::FileSize(d.archive_path);
     const int code = FHTTP->ResponseCode();
     const std::int64_t content_length = FHTTP->ContentLength();
@@ -229,6 +239,10 @@ void TDownloadWorker::FetchArchive(const ItemDownload& d) {
                         ", response_content_length=" + std::to_string(content_length) +
                         ", content_length_match=" + (match ? "True" : "False") + ", elapsed_ms=" +
                         std::to_string(elapsed) + ", speed_mbs=" + FormatSpeedMbs(bytes, elapsed));
+    FOwner.WriteLog(LogLevel::Info, "Worker download bytes: " + who +
+                                        ", resumed_bytes=" + std::to_string(got.resumed) +
+                                        ", fetched_bytes=" + std::to_string(got.fetched) +
+                                        ", tries=" + std::to_string(got.tries));
 }
 
 void TDownloadWorker::FetchSignedArchive(const ItemDownload& d) {

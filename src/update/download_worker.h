@@ -41,6 +41,7 @@ class TDownloadWorker {
         std::string name;  // catalogue name
         std::int64_t expected = -1;
         std::string url_raw, url_final;
+        std::string target_path;   // host path of the target
         std::string archive_path;  // host path of the .lzma beside the target
         std::string position;      // "index/total" of the log lines
     };

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "update/file_probe.h"
+#include "update/resume_record.h"
 #include "update/run_texts.h"
 #include "update/thread_for_download.h"
 
@@ -130,6 +131,10 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
             ListWithUpdate.push_back(UpdateItem(fields.file_name, fields.kind,
                                                 fields.size.value_or(std::string_view())));
             ListWithUpdateReasons.push_back(*reason);
+        } else if (!compare_only_ && DropLeftoverResumeFiles(jobs[i].host_path)) {
+            // The file is whole: what an earlier run left of its archive is no use.
+            WriteLog(LogLevel::Info, "Resume side files dropped: file=\"" +
+                                         std::string(fields.file_name) + "\", reason=up_to_date");
         }
         StepTotalProgress();
     }

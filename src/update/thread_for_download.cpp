@@ -67,6 +67,11 @@ void ThreadForDownLoad::RequestStop() {
     if (http) {
         http->Disconnect();
     }
+    // A worker waiting to try a file again gives up at once; one in a
+    // transfer finishes its file.
+    for (net::HttpClient* client : worker_clients_) {
+        client->WakePause();
+    }
 }
 
 void ThreadForDownLoad::Abort() {

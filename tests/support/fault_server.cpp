@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "socket_compat.h"
 
@@ -15,6 +17,8 @@ const char* Reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
         case 301:
             return "Moved Permanently";
         case 302:
@@ -29,6 +33,10 @@ const char* Reason(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -58,6 +66,40 @@ void ResetAndClose(int fd) {
     l.l_onoff = 1;
     setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
     sockets::Close(fd);
+}
+
+// The part of a whole reply that a Range header asks for ("bytes=N-" only,
+// as a resuming client sends it).
+void ApplyRange(FaultReply& reply, const std::string& range,
+                const std::optional<std::string>& validator) {
+    if (reply.status != 200 || !range.starts_with("bytes=") || !range.ends_with("-"))
+        return;
+    if (validator) {
+        bool matches = false;
+        for (const auto& [name, value] : reply.headers) {
+            const std::string lower = Lower(name);
+            if ((lower == "etag" || lower == "last-modified") && value == *validator)
+                matches = true;
+        }
+        if (!matches)
+            return;
+    }
+    const std::string first = range.substr(6, range.size() - 7);
+    if (first.empty() || first.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const std::size_t from = std::stoul(first);
+    const std::size_t size = reply.body.size();
+    if (from >= size) {
+        reply.status = 416;
+        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        reply.body.clear();
+        return;
+    }
+    reply.status = 206;
+    reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                    std::to_string(size - 1) + "/" +
+                                                    std::to_string(size));
+    reply.body.erase(0, from);
 }
 
 }  // namespace
@@ -136,10 +178,21 @@ void FaultServer::OnOther(Fallback fallback) {
     fallback_ = std::move(fallback);
 }
 
-FaultReply FaultServer::ReplyFor(const std::string& path, const std::string& target) const {
+void FaultServer::OnNext(const std::string& path, FaultReply reply) {
+    std::lock_guard lock(mutex_);
+    next_replies_[path].push_back(std::move(reply));
+}
+
+FaultReply FaultServer::ReplyFor(const std::string& path, const std::string& target) {
     Fallback fallback;
     {
         std::lock_guard lock(mutex_);
+        if (auto next = next_replies_.find(path);
+            next != next_replies_.end() && !next->second.empty()) {
+            FaultReply reply = std::move(next->second.front());
+            next->second.pop_front();
+            return reply;
+        }
         auto it = replies_.find(path);
         if (it != replies_.end())
             return it->second;
@@ -265,6 +318,11 @@ void FaultServer::Serve(int fd) {
         std::string path = request.target.substr(0, request.target.find('?'));
         const std::string target = request.target;
         bool client_closes = Lower(request.headers["connection"]) == "close";
+        const std::string range = request.headers["range"];
+        const auto if_range = request.headers.find("if-range");
+        const std::optional<std::string> validator =
+            if_range == request.headers.end() ? std::nullopt
+                                              : std::optional<std::string>(if_range->second);
         {
             std::lock_guard lock(mutex_);
             received_.push_back(std::move(request));
@@ -272,6 +330,8 @@ void FaultServer::Serve(int fd) {
         requests_.fetch_add(1);
 
         FaultReply reply = ReplyFor(path, target);
+        if (reply.ranges)
+            ApplyRange(reply, range, validator);
         if (reply.delay.count() > 0) {
             pollfd p = Watch(stop_.ReadDescriptor());
             if (sockets::Poll(&p, 1, static_cast<int>(reply.delay.count())) != 0)

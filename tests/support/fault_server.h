@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -44,6 +45,11 @@ struct FaultReply {
     // Body sent one byte at a time with this pause after each byte (a
     // trickling server); 0: all at once.
     std::chrono::milliseconds trickle{0};
+    // Serves byte ranges as a static file server does: "Range: bytes=N-"
+    // gets a 206 with the rest (Content-Range), or a 416 past the end; an
+    // If-Range that matches neither the ETag nor the Last-Modified header
+    // of this reply gets the whole body (200).
+    bool ranges = false;
 
     static FaultReply Ok(std::string body);
     static FaultReply Status(int status, std::string body = {});
@@ -76,6 +82,9 @@ class FaultServer {
     // target (query included); made on the serving thread, without a lock.
     using Fallback = std::function<FaultReply(const std::string& target)>;
     void OnOther(Fallback fallback);
+    // The answer for the next request of a path, once, before its standing
+    // answer (replies given in turn are used in turn).
+    void OnNext(const std::string& path, FaultReply reply);
 
     int Connections() const { return connections_.load(); }
     int Requests() const { return requests_.load(); }
@@ -88,7 +97,7 @@ class FaultServer {
     bool SendAll(int fd, std::string_view data) const;
     long Receive(int fd, char* buffer, std::size_t size) const;
     bool SendBody(int fd, std::string_view body, std::chrono::milliseconds trickle) const;
-    FaultReply ReplyFor(const std::string& path, const std::string& target) const;
+    FaultReply ReplyFor(const std::string& path, const std::string& target);
 
     int listen_fd_ = -1;
     platform::WakeSignal stop_;  // raised once: the server stops
@@ -98,6 +107,7 @@ class FaultServer {
     mutable std::mutex mutex_;
     std::map<std::string, FaultReply> replies_;
     Fallback fallback_;
+    std::map<std::string, std::deque<FaultReply>> next_replies_;
     std::vector<FaultRequest> received_;
     std::vector<std::jthread> workers_;
     std::jthread acceptor_;

@@ -90,12 +90,12 @@ TEST_F(Launcher, ClosingDuringAnUpdateEndsTheProcessAtOnceAndCleanly) {
     test::WriteFile(game + "/system/l2.ini", old_ini);
 
     test::ChildProcess launcher = Start();
-    // Both archives are arriving in the game directory.
+    // Both archives are arriving in the game directory (in their side files).
     ASSERT_TRUE(WaitFor(
         [&] {
-            return fs::exists(game + "/system/l2.ini.lzma") &&
-                   fs::exists(game + "/maps/big.unr.lzma") &&
-                   fs::file_size(game + "/system/l2.ini.lzma") > 0;
+            return fs::exists(game + "/system/l2.ini.lzma.kestrow-resume") &&
+                   fs::exists(game + "/maps/big.unr.lzma.kestrow-resume") &&
+                   fs::file_size(game + "/system/l2.ini.lzma.kestrow-resume") > 0;
         },
         std::chrono::seconds(30)))
         << test::ReadFile(dir.File("stderr.txt"));
