@@ -86,16 +86,17 @@ class SignedService {
         int exit_status = -1;
         std::string last_line;
     };
-    Result Run(const std::string& program) {
-        return Run(program, proxy.Url("/_files/options.xml"));
+    Result Run(const std::string& program, const std::string& extra_args = {}) {
+        return RunAt(program, proxy.Url("/_files/options.xml"), extra_args);
     }
     // The updater in the game directory (--full), with the player's
     // settings store and log folder.
-    Result Run(const std::string& program, const std::string& options_url) {
-        const std::string command = "cd '" + game + "' && XDG_CONFIG_HOME='" + config +
-                                    "' XDG_DATA_HOME='" + data + "' KESTROW_OPTIONS_URL='" +
-                                    options_url + "' KESTROW_OPTIONS_FALLBACK_URL='" + options_url +
-                                    "' exec '" + program + "' --full --lang en --quiet";
+    Result RunAt(const std::string& program, const std::string& options_url,
+                 const std::string& extra_args = {}) {
+        const std::string command =
+            "cd '" + game + "' && XDG_CONFIG_HOME='" + config + "' XDG_DATA_HOME='" + data +
+            "' KESTROW_OPTIONS_URL='" + options_url + "' KESTROW_OPTIONS_FALLBACK_URL='" +
+            options_url + "' exec '" + program + "' --full --lang en --quiet " + extra_args;
         test::ChildProcess p("/bin/sh", {"-c", command}, dir.File("stderr.txt"));
         Result r;
         std::string line;
@@ -379,6 +380,24 @@ TEST(SignedService, KeylessAndKeyBuiltUpdatersUpdateAlike) {
     }
 }
 
+// The updater without keys, told a key on its command line, checks as one
+// built with it does.
+TEST(SignedService, TrustKeyMakesThePlainUpdaterCheck) {
+    if (!test::NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    SignedService s;
+    NoStatement(s);
+    const std::string key = "--trust-key AxyA0VbengkYpQcERlfmCXlTbFSzwkRAf2LoXizPBAM=";
+    const auto before = Files(s.game);
+    const SignedService::Result refused = s.Run(KESTROW_UPDATER_PATH, key);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.last_line, Unavailable(2));
+    EXPECT_TRUE(SameFiles(Files(s.game), before));
+    s.proxy.SetRewrite({});
+    EXPECT_EQ(s.Run(KESTROW_UPDATER_PATH, key).exit_status, 0);
+    EXPECT_TRUE(s.SameAsClient());
+}
+
 // Release folders: the statement lies in the release's folder, beside its
 // patch catalogue, and a later release is accepted as it comes.
 TEST(SignedService, KeyBuiltUpdaterFollowsReleaseFolders) {
@@ -404,11 +423,11 @@ TEST(SignedService, KeyBuiltUpdaterFollowsReleaseFolders) {
     };
     const std::string options = nginx.Url("/_files/options.xml");
     release("r1");
-    EXPECT_EQ(s.Run(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
+    EXPECT_EQ(s.RunAt(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
     EXPECT_TRUE(s.SameAsClient());
     test::WriteFile(s.client + "/dir1/file 3.txt", "the second release");
     release("r2");
-    EXPECT_EQ(s.Run(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
+    EXPECT_EQ(s.RunAt(KESTROW_SIGNED_UPDATER_PATH, options).exit_status, 0) << s.Log();
     EXPECT_TRUE(s.SameAsClient());
     EXPECT_NE(test::ReadFile(nginx.AccessLogPath()).find("/releases/r2/_files/release.txt"),
               std::string::npos)
