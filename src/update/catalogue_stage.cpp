@@ -11,6 +11,7 @@
 #include "core/window_port.h"
 #include "update/catalogue.h"
 #include "update/catalogue_charset.h"
+#include "update/delta_fetch.h"
 #include "update/run_texts.h"
 #include "update/text_lower.h"
 #include "update/thread_for_download.h"
@@ -62,6 +63,33 @@ void ThreadForDownLoad::AddCatalogueEntry(std::string_view file_name, std::strin
         return;
     }
     ListFiles.push_back(CatalogueEntry(file_name, crc, kind, size));
+}
+
+void ThreadForDownLoad::NoteDeltaSource(const pugi::xml_node& archive, std::string_view kind,
+                                        const std::string& catalogue_url) {
+    const auto sha256 = trust::ParseDigestHex(AttributeText(archive, "sha256"));
+    if (!sha256) {
+        return;
+    }
+    std::string key(kind);
+    key += kItemSeparator;
+    key += AttributeText(archive, "filename");
+    delta_sources_[key] = {*sha256, AttributeText(archive, "original"),
+                           DeltaFolderUrl(catalogue_url)};
+}
+
+const ThreadForDownLoad::DeltaSource* ThreadForDownLoad::FindDeltaSource(
+    std::string_view item) const {
+    const auto name = ItemField(item, 0);
+    const auto kind = ItemField(item, 1);
+    if (!name || !kind) {
+        return nullptr;
+    }
+    std::string key(*kind);
+    key += kItemSeparator;
+    key += *name;
+    const auto found = delta_sources_.find(key);
+    return found == delta_sources_.end() ? nullptr : &found->second;
 }
 
 bool ThreadForDownLoad::LoadCatalogues(ScanSummary& summary) {
@@ -121,6 +149,7 @@ bool ThreadForDownLoad::LoadClientCatalogue(ScanSummary& summary) {
             AddCatalogueEntry(AttributeText(archive, "filename"),
                               AttributeText(archive, "original"), kClientKind,
                               AttributeText(archive, "size"), summary);
+            NoteDeltaSource(archive, kClientKind, state.g_ClientURL);
         }
         return true;
     } catch (const std::exception&) {
@@ -182,6 +211,7 @@ void ThreadForDownLoad::AddPatchEntries(const pugi::xml_document& patch, ScanSum
             AddCatalogueEntry(AttributeText(archives[i], "filename"),
                               AttributeText(archives[i], "original"), kPatchKind,
                               AttributeText(archives[i], "size"), summary);
+            NoteDeltaSource(archives[i], kPatchKind, core::Launcher().g_PatchURL);
         }
     } catch (const std::exception&) {
         if (auto text = CatalogueError042Text(core::getLanguage())) {

@@ -18,9 +18,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "net/http_client.h"
+#include "trust/sha256.h"
 #include "update/file_probe.h"
 #include "update/item_fields.h"
 #include "update/run_state.h"
@@ -28,7 +30,8 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+}  // namespace pugi
 
 namespace kestrow::update {
 
@@ -120,6 +123,18 @@ class ThreadForDownLoad {
     void RegisterWorkerClient(net::HttpClient* client);
     void UnregisterWorkerClient(net::HttpClient* client);
 
+    // A catalogue entry whose file a service also publishes as chunks: the
+    // new file's SHA-256 (which names its index and pack) and CRC text.
+    struct DeltaSource {
+        trust::Digest sha256{};
+        std::string crc;
+        std::string folder_url;  // of the index and pack
+    };
+    // The entry of an update item (name and kind), when it has one. Filled
+    // by the catalogue stage before the download workers start; read-only
+    // while they run.
+    const DeltaSource* FindDeltaSource(std::string_view item) const;
+
     // Figures of the last CheckAllFiles.
     const ScanSummary& LastScan() const { return last_scan_; }
     const std::string& GameDirectory() const { return game_directory_; }
@@ -183,6 +198,9 @@ class ThreadForDownLoad {
     void AddPatchEntries(const pugi::xml_document& patch, ScanSummary& summary);
     void AddCatalogueEntry(std::string_view file_name, std::string_view crc, std::string_view kind,
                            std::string_view size, ScanSummary& summary);
+    // Keeps an entry's sha256 attribute, when it is one, for the chunks.
+    void NoteDeltaSource(const pugi::xml_node& archive, std::string_view kind,
+                         const std::string& catalogue_url);
     // The comparison of one catalogue entry with what the probe read: why it
     // is queued, or nothing; counts the scan figures and applies the
     // read-only rules.
@@ -209,6 +227,7 @@ class ThreadForDownLoad {
     std::mutex http_mutex_;  // guards http and worker_clients_ against RequestStop and Abort
     std::vector<net::HttpClient*> worker_clients_;
     ScanSummary last_scan_;
+    std::unordered_map<std::string, DeltaSource> delta_sources_;  // kind, separator, name
 };
 
 }  // namespace kestrow::update
