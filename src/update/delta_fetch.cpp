@@ -146,7 +146,7 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
             to_fetch += r.last_byte - r.first_byte + 1 + kRangeRequestOverhead;
         }
         if (static_cast<double>(to_fetch) >
-            kDeltaWorthShare * static_cast<double>(index.archive_size)) {
+            request.worth_share * static_cast<double>(index.archive_size)) {
             throw FallBack{"chunks would save too little: " + std::to_string(to_fetch) + " of " +
                            std::to_string(index.archive_size) + " archive bytes"};
         }

@@ -32,6 +32,9 @@ struct DeltaRequest {
     trust::Digest sha256{};   // of the new file, from the catalogue
     std::int64_t size = -1;   // of the new file, from the catalogue
     std::string crc;          // of the new file, the catalogue's text
+    // Share of the whole archive the chunks may cost (a benchmark fetches
+    // every chunk with a larger one).
+    double worth_share = kDeltaWorthShare;
 };
 
 struct DeltaResult {
