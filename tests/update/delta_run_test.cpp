@@ -31,7 +31,11 @@ using runtest::LoggedRun;
 using test::ReadFile;
 using test::WriteFile;
 
-constexpr const char* kName = "maps\\world.dat";
+// Removed first: mingw's copy_file refuses overwrite_existing.
+void CopyOver(const std::string& from, const std::string& to) {
+    fs::remove(to);
+    fs::copy_file(from, to);
+}
 
 std::string Scattered(std::string data, int places, std::size_t bytes) {
     for (int i = 0; i < places; ++i) {
@@ -197,9 +201,8 @@ TEST_F(DeltaRunTest, AnythingWrongWithTheChunksFallsBackAndKeepsTheOldFileWhole)
          [this] {
              const std::string kept = sha;
              Publish(test::GameLikeBytes(1u << 20, 22), "other");
-             fs::copy_file(dir->File("other/_files/delta/" + sha + ".cdcx"),
-                           Www("_files/delta/" + kept + ".cdcx"),
-                           fs::copy_options::overwrite_existing);
+             CopyOver(dir->File("other/_files/delta/" + sha + ".cdcx"),
+                      Www("_files/delta/" + kept + ".cdcx"));
              sha = kept;
          },
          "index is of another file"},
@@ -217,9 +220,8 @@ TEST_F(DeltaRunTest, AnythingWrongWithTheChunksFallsBackAndKeepsTheOldFileWhole)
          [this] {
              const std::string kept = sha;
              Publish(Scattered(test::GameLikeBytes(3u << 20, 21), 7, 50), "other");
-             fs::copy_file(dir->File("other/_files/delta/" + sha + ".pack"),
-                           Www("_files/delta/" + kept + ".pack"),
-                           fs::copy_options::overwrite_existing);
+             CopyOver(dir->File("other/_files/delta/" + sha + ".pack"),
+                      Www("_files/delta/" + kept + ".pack"));
              sha = kept;
          },
          "chunk"},
