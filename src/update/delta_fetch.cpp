@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,8 @@ std::unordered_map<trust::Digest, OldChunk, DigestHash> ChunkOldFile(
             chunks.emplace(trust::Sha256Of({reinterpret_cast<const char*>(c.data()), c.size()}),
                            OldChunk{offset, static_cast<std::uint32_t>(c.size())});
         });
+    } catch (const net::EIdSocketError&) {
+        throw;  // the stop, not the file
     } catch (const platform::Error& e) {
         throw FallBack{std::string("old file unreadable: ") + e.what()};
     }

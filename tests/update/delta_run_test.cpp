@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/publish/publisher.h"
 #include "core/launcher_state.h"
@@ -20,6 +21,7 @@
 #include "support/recording_window_port.h"
 #include "support/served_tree.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "trust/sha256.h"
 #include "update/run_fixture.h"
 
@@ -287,6 +289,40 @@ TEST_F(DeltaRunTest, WrongRangeAnswersFallBack) {
         EXPECT_EQ(state->messageId.load(), 4);
         EXPECT_FALSE(LeftoverFiles());
     }
+}
+
+// The program ending while a range is on its way: the item fails at once, the
+// old file stays as it was and no temporary file is left.
+TEST_F(DeltaRunTest, AbortDuringARangeLeavesTheOldFileAlone) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 41);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    Publish(new_data);
+    test::FaultServer server;
+    test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+    const std::string pack_path = "/_files/delta/" + sha + ".pack";
+    test::FaultReply stall = test::FaultReply::Status(206, std::string(100, 'p'));
+    stall.headers.push_back({"Content-Range", "bytes 0-99/1000"});
+    stall.stall_after = 10;
+    server.On(pack_path, stall);
+    PointAt(server.Url(""));
+    WriteFile(game + "maps/world.dat", old_data);
+    WriteFile(game + "system/l2.ini", "[Engine]\n");
+    LoggedRun run{game};
+    const core::ScopedWindow window(port);
+    std::jthread thread([&] { run.Execute(); });
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            for (const test::FaultRequest& r : server.Received())
+                if (r.target == pack_path)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(60)));
+    run.Abort();
+    thread.join();
+    EXPECT_TRUE(Game() == old_data);
+    EXPECT_FALSE(LeftoverFiles());
+    EXPECT_EQ(state->messageId.load(), 6);
 }
 
 }  // namespace
