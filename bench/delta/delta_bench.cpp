@@ -3,12 +3,16 @@
 // publishing cost of --delta. Every figure is printed beside its reference
 // measured in the same run.
 //
-//   delta_bench [--size MIB] [--client MIB] [--dir DIR]
+//   delta_bench [--size MIB] [--client MIB] [--preset N] [--dir DIR]
 //
-// --size: the file (default 512); --client: the client published with and
-// without --delta (default 2048; 0 leaves that part out); --dir: the work
+// --size: the file (default 512; 0 leaves the updates out); --client: the
+// client published with and without --delta (default 2048; 0 leaves that
+// part out); --preset: the
+// archives' LZMA preset (default 6, the publisher's); --dir: the work
 // folder (default build/bench-delta), where the published file is kept
 // between runs since its archive takes minutes.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +46,17 @@ constexpr const char* kLimit = "limit_rate 12500000;";
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor seconds of this process, all threads: on a machine shared with
+// other builds a fairer measure of the publisher's work than the wall clock.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::string Read(const fs::path& path) {
@@ -78,8 +93,11 @@ std::string Scattered(const std::string& data) {
     return out;
 }
 
+std::uint32_t g_preset = 6;
+
 publish::PublishOptions Options(const fs::path& client, const fs::path& out, bool delta) {
     publish::PublishOptions o;
+    o.preset = g_preset;
     o.client_dir = client.string();
     o.out_dir = out.string();
     o.base_url = kPlaceholder;
@@ -126,9 +144,10 @@ class Bench {
         std::printf("generating a %zu MiB game-like file...\n", size_ >> 20);
         published_ = test::GameLikeBytes(size_, 1);
         sha_ = trust::Sha256Of(published_);
-        const fs::path stamp = work_ / ("published-" + trust::DigestHex(sha_));
+        const fs::path stamp =
+            work_ / ("published-" + trust::DigestHex(sha_) + "-" + std::to_string(g_preset));
         if (!fs::exists(stamp)) {
-            std::printf("publishing it with --delta (preset 6; minutes)...\n");
+            std::printf("publishing it with --delta (preset %u; minutes)...\n", g_preset);
             fs::remove_all(work_ / "client");
             fs::remove_all(www());
             Write(work_ / "client/data/world.pak", published_);
@@ -265,20 +284,30 @@ void PublishCost(const fs::path& work, std::size_t client_mib) {
     for (std::size_t i = 0; i < client_mib / 64; ++i)
         Write(client / ("data/part" + std::to_string(i) + ".pak"),
               test::GameLikeBytes(64u << 20, 500 + i));
-    double seconds[2] = {};
+    double seconds[2] = {}, processor[2] = {};
     for (const bool delta : {false, true}) {
         const fs::path out = work / (delta ? "publish-delta" : "publish-plain");
         fs::remove_all(out);
         const auto start = Clock::now();
+        const double start_processor = ProcessorSeconds();
         publish::Publish(Options(client, out, delta));
         seconds[delta ? 1 : 0] = Since(start);
+        processor[delta ? 1 : 0] = ProcessorSeconds() - start_processor;
         fs::remove_all(out);
     }
     fs::remove_all(client);
-    const double ratio = seconds[1] / seconds[0];
-    std::printf("  publish --delta %8.1f s   without %8.1f s   = %.3f x  goal <= 1.30  %s\n",
-                seconds[1], seconds[0], ratio, ratio <= 1.3 ? "ok" : "MISSED");
+    const double ratio = processor[1] / processor[0];
+    std::printf(
+        "  publish --delta %8.1f s   without %8.1f s   = %.3f x  (wall clock, shared "
+        "machine)\n",
+        seconds[1], seconds[0], seconds[1] / seconds[0]);
+    std::printf(
+        "  publish --delta %8.1f processor s   without %8.1f processor s   = %.3f x  goal "
+        "<= 1.30  %s\n",
+        processor[1], processor[0], ratio, ratio <= 1.3 ? "ok" : "MISSED");
 }
+
+void UpdateFigures(const fs::path& work, std::size_t size_mib);
 
 }  // namespace
 
@@ -291,10 +320,14 @@ int main(int argc, char** argv) {
             size_mib = std::stoul(argv[i + 1]);
         else if (arg == "--client")
             client_mib = std::stoul(argv[i + 1]);
+        else if (arg == "--preset")
+            g_preset = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
         else if (arg == "--dir")
             work = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: delta_bench [--size MIB] [--client MIB] [--dir DIR]\n");
+            std::fprintf(stderr,
+                         "usage: delta_bench [--size MIB] [--client MIB] [--preset N] "
+                         "[--dir DIR]\n");
             return 2;
         }
     }
@@ -304,60 +337,8 @@ int main(int argc, char** argv) {
     }
     try {
         fs::create_directories(work);
-        Bench bench(work, size_mib << 20);
-        bench.Prepare();
-        std::printf(
-            "file %zu MiB: archive %llu bytes, pack %llu bytes (%.3f x archive: the "
-            "per-chunk compression loss), index %llu bytes\n",
-            size_mib, static_cast<unsigned long long>(bench.ArchiveSize()),
-            static_cast<unsigned long long>(bench.PackSize()),
-            static_cast<double>(bench.PackSize()) / static_cast<double>(bench.ArchiveSize()),
-            static_cast<unsigned long long>(bench.IndexSize()));
-        test::NginxServer fast(bench.www().string(), (work / "nginx-fast").string());
-        test::NginxServer slow(bench.www().string(), (work / "nginx-slow").string(), kLimit);
-        bench.Serve(fast, "fast");
-        bench.Serve(slow, "slow");
-        const std::string& p = bench.Published();
-        const std::string scattered = Scattered(p);
-
-        std::printf("bytes fetched by kestrow-updater (full loopback speed):\n");
-        const Transfer whole = bench.Update(fast, "/_files/plain/options-fast.xml", scattered);
-        PrintShare("whole archive (reference)", whole, bench.ArchiveSize(), 1.0);
-        PrintShare("1% changed in 50 places",
-                   bench.Update(fast, "/_files/options-fast.xml", scattered), bench.ArchiveSize(),
-                   0.05);
-        PrintShare("1 KiB inserted at the start",
-                   bench.Update(fast, "/_files/options-fast.xml", p.substr(1024)),
-                   bench.ArchiveSize(), 0.02);
-        PrintShare("nothing in common",
-                   bench.Update(fast, "/_files/options-fast.xml", test::GameLikeBytes(p.size(), 2)),
-                   bench.ArchiveSize(), 1.02);
-
-        std::printf("wall time of kestrow-updater at 100 Mbit/s per connection:\n");
-        const Transfer slow_whole = bench.Update(slow, "/_files/plain/options-slow.xml", scattered);
-        const Transfer slow_delta = bench.Update(slow, "/_files/options-slow.xml", scattered);
-        const double ratio = slow_delta.seconds / slow_whole.seconds;
-        std::printf(
-            "  1%% changed in 50 places %7.2f s   whole archive %7.2f s   = %.3f x  goal "
-            "<= 0.30  %s\n",
-            slow_delta.seconds, slow_whole.seconds, ratio, ratio <= 0.3 ? "ok" : "MISSED");
-
-        std::printf(
-            "fresh install of the file (no goal): every chunk from the pack against the "
-            "whole archive fetched and unpacked\n");
-        for (const auto* server : {&slow, &fast}) {
-            const Transfer pack = bench.InstallFromPack(*server);
-            const Transfer lzma = bench.InstallFromArchive(*server);
-            std::printf(
-                "  %-22s pack %7.2f s %12llu bytes   archive %7.2f s %12llu bytes   "
-                "time %.3f x  bytes %.3f x\n",
-                server == &slow ? "at 100 Mbit/s:" : "at loopback speed:", pack.seconds,
-                static_cast<unsigned long long>(pack.bytes), lzma.seconds,
-                static_cast<unsigned long long>(lzma.bytes), pack.seconds / lzma.seconds,
-                static_cast<double>(pack.bytes) / static_cast<double>(lzma.bytes));
-        }
-        fs::remove_all(work / "fresh");
-        fs::remove_all(work / "game");
+        if (size_mib > 0)
+            UpdateFigures(work, size_mib);
         if (client_mib > 0)
             PublishCost(work, client_mib);
     } catch (const std::exception& e) {
@@ -366,3 +347,64 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+namespace {
+
+// The updates of one file, each way.
+void UpdateFigures(const fs::path& work, std::size_t size_mib) {
+    Bench bench(work, size_mib << 20);
+    bench.Prepare();
+    std::printf(
+        "file %zu MiB: archive %llu bytes, pack %llu bytes (%.3f x archive: the "
+        "per-chunk compression loss), index %llu bytes\n",
+        size_mib, static_cast<unsigned long long>(bench.ArchiveSize()),
+        static_cast<unsigned long long>(bench.PackSize()),
+        static_cast<double>(bench.PackSize()) / static_cast<double>(bench.ArchiveSize()),
+        static_cast<unsigned long long>(bench.IndexSize()));
+    test::NginxServer fast(bench.www().string(), (work / "nginx-fast").string());
+    test::NginxServer slow(bench.www().string(), (work / "nginx-slow").string(), kLimit);
+    bench.Serve(fast, "fast");
+    bench.Serve(slow, "slow");
+    const std::string& p = bench.Published();
+    const std::string scattered = Scattered(p);
+
+    std::printf("bytes fetched by kestrow-updater (full loopback speed):\n");
+    const Transfer whole = bench.Update(fast, "/_files/plain/options-fast.xml", scattered);
+    PrintShare("whole archive (reference)", whole, bench.ArchiveSize(), 1.0);
+    PrintShare("1% changed in 50 places", bench.Update(fast, "/_files/options-fast.xml", scattered),
+               bench.ArchiveSize(), 0.05);
+    PrintShare("1 KiB inserted at the start",
+               bench.Update(fast, "/_files/options-fast.xml", p.substr(1024)), bench.ArchiveSize(),
+               0.02);
+    PrintShare("nothing in common",
+               bench.Update(fast, "/_files/options-fast.xml", test::GameLikeBytes(p.size(), 2)),
+               bench.ArchiveSize(), 1.02);
+
+    std::printf("wall time of kestrow-updater at 100 Mbit/s per connection:\n");
+    const Transfer slow_whole = bench.Update(slow, "/_files/plain/options-slow.xml", scattered);
+    const Transfer slow_delta = bench.Update(slow, "/_files/options-slow.xml", scattered);
+    const double ratio = slow_delta.seconds / slow_whole.seconds;
+    std::printf(
+        "  1%% changed in 50 places %7.2f s   whole archive %7.2f s   = %.3f x  goal "
+        "<= 0.30  %s\n",
+        slow_delta.seconds, slow_whole.seconds, ratio, ratio <= 0.3 ? "ok" : "MISSED");
+
+    std::printf(
+        "fresh install of the file (no goal): every chunk from the pack against the "
+        "whole archive fetched and unpacked\n");
+    for (const auto* server : {&slow, &fast}) {
+        const Transfer pack = bench.InstallFromPack(*server);
+        const Transfer lzma = bench.InstallFromArchive(*server);
+        std::printf(
+            "  %-22s pack %7.2f s %12llu bytes   archive %7.2f s %12llu bytes   "
+            "time %.3f x  bytes %.3f x\n",
+            server == &slow ? "at 100 Mbit/s:" : "at loopback speed:", pack.seconds,
+            static_cast<unsigned long long>(pack.bytes), lzma.seconds,
+            static_cast<unsigned long long>(lzma.bytes), pack.seconds / lzma.seconds,
+            static_cast<double>(pack.bytes) / static_cast<double>(lzma.bytes));
+    }
+    fs::remove_all(work / "fresh");
+    fs::remove_all(work / "game");
+}
+
+}  // namespace

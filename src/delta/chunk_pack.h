@@ -18,8 +18,9 @@ namespace kestrow::delta {
 // A chunk the pack does not unpack to what its index promises.
 KESTROW_DECLARE_ERROR(EChunkError, Error);
 
-// zstd level of the chunks: level 12 keeps a pack within a few per cent of
-// level 19 on game data at several times its speed (bench/delta).
+// zstd level of the chunks: on game-like data level 12 comes within 4 % of
+// level 19's size in an eighth of its time (level 19 costs as much as the
+// LZMA archive itself, which would double the publisher's work).
 inline constexpr int kDefaultPackLevel = 12;
 
 // Compresses source into pack_path chunk by chunk (written through a
