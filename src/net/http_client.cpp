@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "net/curl_handles.h"
+#include "platform/ascii_case.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/text_rules.h"
@@ -150,9 +151,16 @@ std::size_t HttpClient::Impl::OnHeader(char* data, std::size_t size, std::size_t
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
     t->NoteData(n);
-    if (n >= 5 && std::equal(data, data + 5, "HTTP/"))
-        t->status_line =
-            std::string(platform::TrimmedEnd({data, n}, platform::kLineBreaksAndSpace));
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->status_line = std::string(platform::TrimmedEnd(line, platform::kLineBreaksAndSpace));
+        t->client->content_range_.clear();  // of the final response only
+    }
+    constexpr std::string_view kContentRange = "content-range:";
+    if (n > kContentRange.size() && platform::StartsWithIgnoringAsciiCase(line, kContentRange)) {
+        t->client->content_range_ = std::string(
+            platform::Trimmed(line.substr(kContentRange.size()), platform::kAsciiWhiteSpace));
+    }
     return n;
 }
 
@@ -388,6 +396,7 @@ void HttpClient::Perform(const std::string& url, Transfer& t) {
     response_code_ = 0;
     content_length_ = -1;
     content_type_.clear();
+    content_range_.clear();
     {
         std::lock_guard lock(impl_->mutex);
         if (impl_->drop_connection || !impl_->multi) {

@@ -65,6 +65,14 @@ class EResponseTooLarge : public platform::Error {
     const char* ClassName() const noexcept override { return "EResponseTooLarge"; }
 };
 
+// A range request the server did not answer with exactly that range: a
+// status other than 206, or a Content-Range other than the one asked for.
+class ERangeNotServed : public platform::Error {
+  public:
+    using Error::Error;
+    const char* ClassName() const noexcept override { return "ERangeNotServed"; }
+};
+
 struct HttpSettings {
     std::string user_agent;
     std::string accept;                      // empty: no Accept header of ours
@@ -159,11 +167,21 @@ class HttpClient {
     // Ends a Pause in progress (it then looks at its stop again). Any thread.
     void WakePause();
 
+    // GET of bytes first to last (inclusive) into memory, one range per
+    // request, on the kept connection. Anything but a 206 whose Content-Range
+    // names exactly this range and whose body has its length raises
+    // ERangeNotServed (a whole body is cut off as soon as it is announced or
+    // passes the range's length); failing statuses and connection errors
+    // raise as Get does.
+    std::string GetRange(const std::string& url, std::uint64_t first, std::uint64_t last);
+
     // Status code and content length of the last response (-1 when absent).
     int ResponseCode() const { return response_code_; }
     std::int64_t ContentLength() const { return content_length_; }
     // Content-Type of the last response, as sent (may carry "; charset=...").
     const std::string& ContentType() const { return content_type_; }
+    // Content-Range of the last response, as sent; empty when absent.
+    const std::string& ContentRange() const { return content_range_; }
 
     // Ends a transfer in progress at once (it fails with EIdSocketError
     // "Disconnected.") and drops the kept connection. Safe from any thread;
@@ -187,6 +205,7 @@ class HttpClient {
     int response_code_ = 0;
     std::int64_t content_length_ = -1;
     std::string content_type_;
+    std::string content_range_;
 };
 
 }  // namespace kestrow::net

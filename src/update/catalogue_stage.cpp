@@ -16,6 +16,7 @@
 #include "trust/utc_time.h"
 #include "update/catalogue.h"
 #include "update/catalogue_charset.h"
+#include "update/delta_fetch.h"
 #include "update/entry_checks.h"
 #include "update/release_trust.h"
 #include "update/run_texts.h"
@@ -88,6 +89,33 @@ void ThreadForDownLoad::AddArchiveElement(const pugi::xml_node& archive, std::st
     }
 }
 
+void ThreadForDownLoad::NoteDeltaSource(const pugi::xml_node& archive, std::string_view kind,
+                                        const std::string& catalogue_url) {
+    const auto sha256 = trust::ParseDigestHex(AttributeText(archive, "sha256"));
+    if (!sha256) {
+        return;
+    }
+    std::string key(kind);
+    key += kItemSeparator;
+    key += AttributeText(archive, "filename");
+    delta_sources_[key] = {*sha256, AttributeText(archive, "original"),
+                           DeltaFolderUrl(catalogue_url)};
+}
+
+const ThreadForDownLoad::DeltaSource* ThreadForDownLoad::FindDeltaSource(
+    std::string_view item) const {
+    const auto name = ItemField(item, 0);
+    const auto kind = ItemField(item, 1);
+    if (!name || !kind) {
+        return nullptr;
+    }
+    std::string key(*kind);
+    key += kItemSeparator;
+    key += *name;
+    const auto found = delta_sources_.find(key);
+    return found == delta_sources_.end() ? nullptr : &found->second;
+}
+
 bool ThreadForDownLoad::LoadCatalogues(ScanSummary& summary) {
     entry_checks_.Clear();
     ReloadOptionsIfUnreachable();
@@ -148,6 +176,7 @@ bool ThreadForDownLoad::LoadClientCatalogue(ScanSummary& summary) {
                      ", parse_ms=" + std::to_string(summary.client_xml_parse_ms));
         for (const pugi::xml_node& archive : archives) {
             AddArchiveElement(archive, kClientKind, summary);
+            NoteDeltaSource(archive, kClientKind, state.g_ClientURL);
         }
         return true;
     } catch (const trust::ETrustError& e) {
@@ -240,6 +269,7 @@ void ThreadForDownLoad::AddPatchEntries(const pugi::xml_document& patch, ScanSum
         for (std::size_t i = 0; i < archives.size(); ++i) {
             ReadCatalogueElement(CatalogueElement::PatchArchive, i);
             AddArchiveElement(archives[i], kPatchKind, summary);
+            NoteDeltaSource(archives[i], kPatchKind, core::Launcher().g_PatchURL);
         }
     } catch (const std::exception&) {
         if (auto text = CatalogueError042Text(core::getLanguage())) {

@@ -9,12 +9,14 @@
 
 #include "core/launcher_state.h"
 #include "core/status_texts.h"
+#include "delta/chunk_index.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/text_rules.h"
 #include "update/archive_fetch.h"
+#include "update/delta_fetch.h"
 #include "update/http_tuning.h"
 #include "update/item_fields.h"
 #include "update/release_trust.h"
@@ -139,6 +141,16 @@ void TDownloadWorker::CreateWorkerHttp() {
     FHTTP = std::make_unique<net::HttpClient>(
         FOwner.HttpSettingsFor(ThreadForDownLoad::HttpClientRole::DownloadWorker));
     FOwner.RegisterWorkerClient(FHTTP.get());
+    InstallProgressHandlers();
+    const net::HttpSettings& settings = FHTTP->Settings();
+    FOwner.WriteLog(LogLevel::Info,
+                    "Download worker HTTP created: worker=" + std::to_string(FWorkerId) +
+                        ", connect_timeout_ms=" + std::to_string(settings.connect_timeout_ms) +
+                        ", read_timeout_ms=" + std::to_string(settings.read_timeout_ms) +
+                        ", connection=keep-alive");
+}
+
+void TDownloadWorker::InstallProgressHandlers() {
     FHTTP->SetProgressHandlers({
         [this](std::int64_t max) { WorkerWorkBegin(max); },
         [this](std::int64_t count) { WorkerWork(count); },
@@ -147,12 +159,54 @@ void TDownloadWorker::CreateWorkerHttp() {
     // A continued archive's bar starts at what its side file held.
     FHTTP->SetContinueHandler(
         [this](std::int64_t max, std::int64_t start) { SetWorkerProgress(max, start); });
-    const net::HttpSettings& settings = FHTTP->Settings();
-    FOwner.WriteLog(LogLevel::Info,
-                    "Download worker HTTP created: worker=" + std::to_string(FWorkerId) +
-                        ", connect_timeout_ms=" + std::to_string(settings.connect_timeout_ms) +
-                        ", read_timeout_ms=" + std::to_string(settings.read_timeout_ms) +
-                        ", connection=keep-alive");
+}
+
+bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const ItemDownload& d,
+                                              const std::string& target_path) {
+    const ThreadForDownLoad::DeltaSource* source = FOwner.FindDeltaSource(item);
+    // An empty or missing old file has nothing to give.
+    if (!source || d.expected <= 0 || !platform::FileExists(target_path) ||
+        platform::FileSize(target_path) <= 0) {
+        return false;
+    }
+    DeltaRequest request;
+    request.index_url = source->folder_url + delta::IndexFileName(source->sha256);
+    request.pack_url = source->folder_url + delta::PackFileName(source->sha256);
+    request.target_path = target_path;
+    request.sha256 = source->sha256;
+    request.size = d.expected;
+    request.crc = source->crc;
+    const auto start = Clock::now();
+    DeltaResult result;
+    {
+        struct Reinstall {
+            TDownloadWorker& worker;
+            ~Reinstall() {
+                worker.InstallProgressHandlers();
+                worker.WorkerWorkEnd();
+            }
+        } reinstall{*this};
+        result = UpdateFromChunks(
+            *FHTTP, request, &FOwner.AbortFlag(),
+            [this](std::int64_t max, std::int64_t position) { SetWorkerProgress(max, position); });
+    }
+    const std::int64_t elapsed = std::max<std::int64_t>(MsBetween(start, Clock::now()), 1);
+    FState.ReportDownload(result.fetched, elapsed);
+    const std::string figures = "worker=" + std::to_string(FWorkerId) + ", index=" + d.position +
+                                ", file=" + Quoted(d.name) +
+                                ", bytes_reused=" + std::to_string(result.reused) +
+                                ", bytes_fetched=" + std::to_string(result.fetched) +
+                                ", ranges_requested=" + std::to_string(result.ranges) +
+                                ", index_bytes=" + std::to_string(result.index_bytes) +
+                                ", archive_bytes=" + std::to_string(result.archive_size) +
+                                ", elapsed_ms=" + std::to_string(elapsed);
+    if (result.updated) {
+        FOwner.WriteLog(LogLevel::Info, "Worker chunk update done: " + figures);
+    } else {
+        FOwner.WriteLog(LogLevel::Info, "Worker chunk update not used, whole archive follows: " +
+                                            figures + ", reason=" + Quoted(result.reason));
+    }
+    return result.updated;
 }
 
 void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) {
@@ -193,12 +247,14 @@ void TDownloadWorker::DownloadItem(const std::string& item, std::int32_t index) 
                             ", file=" + Quoted(name) +
                             ", expected_unpacked_size=" + std::to_string(d.expected) +
                             ", url_raw=" + Quoted(d.url_raw) + ", url_final=" + Quoted(url_final));
-        if (FOwner.SignedRelease()) {
-            FetchSignedArchive(d);
-        } else {
-            FetchArchive(d);
+        if (!UpdateFromChunksIfWorth(item, d, target_path)) {
+            if (FOwner.SignedRelease()) {
+                FetchSignedArchive(d);
+            } else {
+                FetchArchive(d);
+            }
+            QueueForExtraction(d);
         }
-        QueueForExtraction(d);
         FOwner.WriteLog(LogLevel::Info, "Worker file cycle done: worker=" + id +
                                             ", index=" + position + ", file=" + Quoted(name) +
                                             ", total_file_elapsed_ms=" +

@@ -46,6 +46,11 @@ class TDownloadWorker {
         std::string position;      // "index/total" of the log lines
     };
     void DownloadItem(const std::string& item, std::int32_t index);
+    // The file from the chunks of its pack when the service has them and the
+    // old file exists; false when the whole archive must come instead.
+    bool UpdateFromChunksIfWorth(const std::string& item, const ItemDownload& d,
+                                 const std::string& target_path);
+    void InstallProgressHandlers();
     // GET into the archive file, the figures reported and logged.
     void FetchArchive(const ItemDownload& d);
     // FetchArchive held to the signed archive's size, then its SHA-256

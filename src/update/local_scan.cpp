@@ -64,6 +64,7 @@ std::int64_t MsSince(Clock::time_point start) {
 bool ThreadForDownLoad::CheckAllFiles() {
     core::Window().ClearTotalProgressBar();
     ListFiles.clear();
+    delta_sources_.clear();
     ListWithUpdate.clear();
     ListWithUpdateReasons.clear();
     CritFiles.clear();

@@ -87,6 +87,7 @@ void ThreadForDownLoad::Execute() {
         ListWithUpdate = {};
         ListWithUpdateReasons = {};
         CritFiles = {};
+        delta_sources_ = {};
         state_.SetItems({});
         {
             const std::lock_guard lock(http_mutex_);

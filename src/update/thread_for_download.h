@@ -18,10 +18,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "net/http_client.h"
 #include "trust/release_statement.h"
+#include "trust/sha256.h"
 #include "update/entry_checks.h"
 #include "update/file_probe.h"
 #include "update/item_fields.h"
@@ -123,6 +125,18 @@ class ThreadForDownLoad {
     void RegisterWorkerClient(net::HttpClient* client);
     void UnregisterWorkerClient(net::HttpClient* client);
 
+    // A catalogue entry whose file a service also publishes as chunks: the
+    // new file's SHA-256 (which names its index and pack) and CRC text.
+    struct DeltaSource {
+        trust::Digest sha256{};
+        std::string crc;
+        std::string folder_url;  // of the index and pack
+    };
+    // The entry of an update item (name and kind), when it has one. Filled
+    // by the catalogue stage before the download workers start; read-only
+    // while they run.
+    const DeltaSource* FindDeltaSource(std::string_view item) const;
+
     // Figures of the last CheckAllFiles.
     const ScanSummary& LastScan() const { return last_scan_; }
     const std::string& GameDirectory() const { return game_directory_; }
@@ -203,6 +217,9 @@ class ThreadForDownLoad {
     // One "archive" element: its entry and its checks.
     void AddArchiveElement(const pugi::xml_node& archive, std::string_view kind,
                            ScanSummary& summary);
+    // Keeps an entry's sha256 attribute, when it is one, for the chunks.
+    void NoteDeltaSource(const pugi::xml_node& archive, std::string_view kind,
+                         const std::string& catalogue_url);
     // The comparison of one catalogue entry with what the probe read: why it
     // is queued, or nothing; counts the scan figures and applies the
     // read-only rules.
@@ -235,6 +252,7 @@ class ThreadForDownLoad {
     // accepted (empty when refused or without keys).
     bool signed_release_ = false;
     std::optional<trust::ReleaseStatement> release_;
+    std::unordered_map<std::string, DeltaSource> delta_sources_;  // kind, separator, name
 };
 
 }  // namespace kestrow::update

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "socket_compat.h"
 #include "support/nginx_process.h"
@@ -63,8 +64,10 @@ bool NginxServer::Available() {
     return NginxInstalled();
 }
 
-NginxServer::NginxServer(const std::string& root, const std::string& work_dir)
-    : work_dir_(std::filesystem::absolute(work_dir).string()) {
+NginxServer::NginxServer(const std::string& root, const std::string& work_dir,
+                         std::string server_extra)
+    : work_dir_(std::filesystem::absolute(work_dir).string()),
+      server_extra_(std::move(server_extra)) {
     std::filesystem::create_directories(work_dir_ + "/temp");
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (Start(root))
@@ -112,6 +115,8 @@ bool NginxServer::Start(const std::string& root) {
                "    root "
             << NginxPath(root) << ";\n"
             << "    location / { }\n"
+            << "    " << server_extra_
+            << "\n"
                "  }\n"
                "}\n";
         if (!out)

@@ -20,8 +20,10 @@ class NginxServer {
     // Serves root on 127.0.0.1; work_dir (created when missing) holds
     // nginx.conf, nginx.pid, error.log, access.log and the temp folders.
     // Returns once the port accepts connections; throws std::runtime_error
-    // with the error log's tail when nginx does not come up.
-    NginxServer(const std::string& root, const std::string& work_dir);
+    // with the error log's tail when nginx does not come up. server_extra:
+    // directives added to the server block (a benchmark's limit_rate).
+    NginxServer(const std::string& root, const std::string& work_dir,
+                std::string server_extra = {});
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -36,6 +38,7 @@ class NginxServer {
     bool Start(const std::string& root);
 
     std::string work_dir_;
+    std::string server_extra_;
     int port_ = 0;
     std::unique_ptr<NginxProcess> process_;
 };

@@ -82,6 +82,12 @@ Options:
   --changelog FILE        change log text, copied to OUT/_files/
   --site URL, --forum URL, --info URL, --register URL
                           links shown by the launcher
+  --delta                 also write, per file, a chunk index and a pack of
+                          zstd chunks to OUT/_files/delta/<sha256>.cdcx and
+                          .pack, and give catalogue entries their sha256, so
+                          launchers can fetch only the chunks that changed;
+                          with --reuse, an earlier publish's index and pack of
+                          the same content are taken over
   --no-progress           no progress display even on a terminal
 
   crc FILE...             print "<CRC> <size> <path>" for each file
@@ -184,6 +190,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             o.info = value();
         } else if (arg == "--register") {
             o.register_url = value();
+        } else if (arg == "--delta") {
+            o.delta = true;
         } else if (arg == "--no-progress") {
             o.progress = false;
         } else {

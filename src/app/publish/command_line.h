@@ -34,6 +34,9 @@ struct PublishOptions {
     std::string changelog_file;
     std::string site, forum, info, register_url;
     bool progress = true;
+    // --delta: a chunk index and a zstd pack per file, named by its SHA-256,
+    // in _files/delta/ beside the catalogues, whose entries carry the SHA-256.
+    bool delta = false;
     // --release: every file below OUT/releases/<ID>/, the options document
     // at OUT/_files/options.xml naming it.
     bool release = false;

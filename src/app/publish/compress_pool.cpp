@@ -68,7 +68,7 @@ bool TryReuse(CompressJob& job) {
 }  // namespace
 
 void CompressAll(std::vector<CompressJob>& jobs, unsigned threads, const EncoderSettings& settings,
-                 CompressCounters& counters) {
+                 CompressCounters& counters, DeltaOutput* delta) {
     std::vector<std::size_t> order(jobs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -92,11 +92,14 @@ void CompressAll(std::vector<CompressJob>& jobs, unsigned threads, const Encoder
             try {
                 if (job.reuse && TryReuse(job)) {
                     counters.bytes_done += job.size;
-                    ++counters.files_done;
-                    continue;
+                } else {
+                    job.result =
+                        EncodeFileToLzma(job.source, job.archive, settings,
+                                         [&](std::uint64_t n) { counters.bytes_done += n; });
                 }
-                job.result = EncodeFileToLzma(job.source, job.archive, settings,
-                                              [&](std::uint64_t n) { counters.bytes_done += n; });
+                if (delta) {
+                    job.delta = MakeDeltaFiles(job.source, job.result, *delta);
+                }
                 ++counters.files_done;
             } catch (...) {
                 std::lock_guard lock(error_mutex);

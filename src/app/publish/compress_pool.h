@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/publish/delta_output.h"
 #include "app/publish/lzma_encoder.h"
 
 namespace kestrow::publish {
@@ -28,6 +29,7 @@ struct CompressJob {
     // header did not fit the entry.
     bool reused = false;
     bool reuse_refused = false;
+    std::optional<DeltaMade> delta{};  // filled in with --delta
 };
 
 struct CompressCounters {
@@ -39,7 +41,9 @@ struct CompressCounters {
 // candidate whose header fits and whose source has the earlier CRC takes the
 // earlier archive; every other job is compressed. The first failure stops the
 // hand-out of further jobs and is rethrown after every thread has ended.
+// With delta, each job then makes its file's index and pack on the same
+// thread.
 void CompressAll(std::vector<CompressJob>& jobs, unsigned threads, const EncoderSettings& settings,
-                 CompressCounters& counters);
+                 CompressCounters& counters, DeltaOutput* delta = nullptr);
 
 }  // namespace kestrow::publish

@@ -43,6 +43,9 @@ std::string CatalogueXml(const std::vector<CatalogueFile>& files,
                 .set_value(trust::DigestHex(f.hashes->archive.sha256).c_str());
             node.append_attribute(kArchiveSizeAttribute)
                 .set_value(std::to_string(f.hashes->archive.size).c_str());
+        } else if (f.file_sha256) {
+            node.append_attribute(kFileSha256Attribute)
+                .set_value(trust::DigestHex(*f.file_sha256).c_str());
         }
     }
     for (const std::string& name : crit_files) {

@@ -28,6 +28,8 @@ struct CatalogueFile {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     std::optional<EntryHashes> hashes{};
+    // The unpacked file's SHA-256 alone (a --delta service without a key).
+    std::optional<trust::Digest> file_sha256{};
 };
 
 // <list><archive filename= original= size= [sha256= archive_sha256=

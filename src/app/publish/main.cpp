@@ -61,6 +61,9 @@ int Run(const std::vector<std::string>& args) {
     std::printf("compressed %u files (%.1f MB), reused %u files, %.1f MB in all, %.1f s\n",
                 s.compressed_files, static_cast<double>(s.compressed_bytes) / 1e6, s.reused_files,
                 mb, s.seconds);
+    if (s.delta)
+        std::printf("delta: %u chunk indexes and packs written, %u taken over\n", s.delta_written,
+                    s.delta_taken_over);
     if (s.serial != 0)
         std::printf("signed release %llu, valid until %s\n",
                     static_cast<unsigned long long>(s.serial),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/publish/compress_pool.h"
+#include "app/publish/delta_output.h"
 #include "app/publish/documents.h"
 #include "app/publish/progress_display.h"
 #include "app/publish/release_folders.h"
@@ -15,6 +16,7 @@
 #include "app/publish/reuse.h"
 #include "app/publish/signing.h"
 #include "app/publish/source_tree.h"
+#include "delta/chunk_pack.h"
 #include "platform/ascii_case.h"
 #include "platform/error.h"
 #include "platform/exe_version.h"
@@ -284,10 +286,19 @@ PublishSummary PublishFolder(const PublishOptions& o) {
     const unsigned threads =
         o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     CompressCounters counters;
+    std::optional<DeltaOutput> delta;
+    if (o.delta) {
+        delta.emplace();
+        delta->folder = files_dir / kDeltaDir;
+        delta->level = delta::kDefaultPackLevel;
+        CreateDirectories(delta->folder);
+        if (!o.reuse_dir.empty())
+            delta->reuse_folder = platform::Utf8Path(o.reuse_dir) / kFilesDir / kDeltaDir;
+    }
     {
         ProgressDisplay progress(counters, static_cast<std::uint32_t>(jobs.size()), total_bytes,
                                  o.progress && platform::IsTerminal(platform::StdStream::Err));
-        CompressAll(jobs, threads, {o.preset, o.extreme}, counters);
+        CompressAll(jobs, threads, {o.preset, o.extreme}, counters, delta ? &*delta : nullptr);
     }
 
     auto catalogue = [&](const Tree& tree) {
@@ -297,6 +308,8 @@ PublishSummary PublishFolder(const PublishOptions& o) {
             entries.push_back({tree.files[i].catalogue_name, r.crc, r.size});
             if (signing)
                 entries.back().hashes = EntryHashes{r.sha256, {r.archive_sha256, r.archive_size}};
+            else if (o.delta)
+                entries.back().file_sha256 = r.sha256;
         }
         return entries;
     };
@@ -378,6 +391,7 @@ PublishSummary PublishFolder(const PublishOptions& o) {
     summary.client_files = static_cast<std::uint32_t>(client.files.size());
     summary.patch_files = static_cast<std::uint32_t>(patch.files.size());
     summary.bytes = total_bytes;
+    summary.delta = o.delta;
     for (const Tree* tree : {&client, &patch}) {
         for (std::size_t i = 0; i < tree->files.size(); ++i) {
             const CompressJob& job = jobs[tree->first_job + i];
@@ -386,6 +400,11 @@ PublishSummary PublishFolder(const PublishOptions& o) {
             } else {
                 ++summary.compressed_files;
                 summary.compressed_bytes += job.size;
+            }
+            if (job.delta == DeltaMade::Written) {
+                ++summary.delta_written;
+            } else if (job.delta == DeltaMade::TakenOver) {
+                ++summary.delta_taken_over;
             }
             if (job.reuse_refused) {
                 summary.reuse_refused.push_back(tree->files[i].catalogue_name);

@@ -17,6 +17,9 @@ struct PublishSummary {
     std::uint32_t compressed_files = 0;
     std::uint32_t reused_files = 0;  // archives taken from --reuse
     std::uint64_t compressed_bytes = 0;
+    bool delta = false;                  // --delta
+    std::uint32_t delta_written = 0;     // indexes and packs made
+    std::uint32_t delta_taken_over = 0;  // from --reuse
     double seconds = 0;
     unsigned threads = 0;
     std::string version;

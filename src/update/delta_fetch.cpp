@@ -1,0 +1,256 @@
+#include "update/delta_fetch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/crc32.h"
+#include "archive/lzma_decompressor.h"
+#include "delta/chunk_index.h"
+#include "delta/chunk_pack.h"
+#include "platform/file_stream.h"
+#include "platform/files.h"
+
+namespace kestrow::update {
+namespace {
+
+// Something about the service's answers (or the old file) rules the chunks
+// out: the whole archive is fetched instead.
+struct FallBack {
+    std::string reason;
+};
+
+struct DigestHash {
+    std::size_t operator()(const trust::Digest& d) const noexcept {
+        std::size_t h = 0;
+        std::memcpy(&h, d.data(), sizeof h);
+        return h;
+    }
+};
+
+struct OldChunk {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// Chunks of the new file that come from the pack, as consecutive runs of
+// index entries; each run is one request.
+struct Range {
+    std::size_t first_chunk = 0;
+    std::size_t end_chunk = 0;  // one past the last
+    std::uint64_t first_byte = 0;
+    std::uint64_t last_byte = 0;
+};
+
+void CheckCancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) {
+        throw net::EIdSocketError("Disconnected.");
+    }
+}
+
+std::string FetchIndex(net::HttpClient& http, const std::string& url) {
+    struct Restore {
+        net::HttpSettings& settings;
+        std::int64_t saved;
+        ~Restore() { settings.max_body_bytes = saved; }
+    } restore{http.Settings(), http.Settings().max_body_bytes};
+    http.Settings().max_body_bytes = static_cast<std::int64_t>(delta::kMaxIndexBytes);
+    try {
+        return http.Get(url);
+    } catch (const net::EIdHTTPProtocolException& e) {
+        throw FallBack{std::string("no index: ") + e.what()};
+    } catch (const net::EResponseTooLarge& e) {
+        throw FallBack{std::string("index too large: ") + e.what()};
+    }
+}
+
+std::unordered_map<trust::Digest, OldChunk, DigestHash> ChunkOldFile(
+    const std::string& path, const delta::ChunkParams& params, const std::atomic<bool>* cancel) {
+    std::unordered_map<trust::Digest, OldChunk, DigestHash> chunks;
+    try {
+        delta::ChunkFile(path, params, [&](std::uint64_t offset, std::span<const unsigned char> c) {
+            CheckCancel(cancel);
+            chunks.emplace(trust::Sha256Of({reinterpret_cast<const char*>(c.data()), c.size()}),
+                           OldChunk{offset, static_cast<std::uint32_t>(c.size())});
+        });
+    } catch (const net::EIdSocketError&) {
+        throw;  // the stop, not the file
+    } catch (const platform::Error& e) {
+        throw FallBack{std::string("old file unreadable: ") + e.what()};
+    }
+    return chunks;
+}
+
+std::vector<Range> PlanRanges(const delta::ChunkIndex& index, const std::vector<bool>& reused) {
+    std::vector<Range> ranges;
+    for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+        if (reused[i]) {
+            continue;
+        }
+        const delta::ChunkEntry& c = index.chunks[i];
+        const std::uint64_t end = c.pack_offset + c.packed_size;
+        if (!ranges.empty() && ranges.back().end_chunk == i &&
+            end - ranges.back().first_byte <= kMaxRangeBytes) {
+            ranges.back().end_chunk = i + 1;
+            ranges.back().last_byte = end - 1;
+        } else {
+            ranges.push_back({i, i + 1, c.pack_offset, end - 1});
+        }
+    }
+    return ranges;
+}
+
+}  // namespace
+
+std::string DeltaFolderUrl(const std::string& catalogue_url) {
+    std::string url = catalogue_url.substr(0, catalogue_url.find_first_of("?#"));
+    url.erase(url.rfind('/') + 1);
+    return url + "delta/";
+}
+
+DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
+                             const std::atomic<bool>* cancel, const DeltaProgress& progress) {
+    DeltaResult result;
+    const std::string part = request.target_path + archive::kUnpackTempSuffix;
+    bool part_made = false;
+    try {
+        const std::string index_bytes = FetchIndex(http, request.index_url);
+        result.index_bytes = static_cast<std::int64_t>(index_bytes.size());
+        result.fetched = result.index_bytes;
+        delta::ChunkIndex index;
+        try {
+            index = delta::ReadChunkIndex(index_bytes);
+        } catch (const delta::EIndexError& e) {
+            throw FallBack{e.what()};
+        }
+        result.archive_size = static_cast<std::int64_t>(index.archive_size);
+        if (index.file_sha256 != request.sha256 ||
+            static_cast<std::int64_t>(index.file_size) != request.size) {
+            throw FallBack{"index is of another file"};
+        }
+
+        const auto old_chunks = ChunkOldFile(request.target_path, index.params, cancel);
+        std::vector<bool> reused(index.chunks.size());
+        std::vector<OldChunk> source(index.chunks.size());
+        for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+            const auto found = old_chunks.find(index.chunks[i].sha256);
+            reused[i] = found != old_chunks.end() && found->second.size == index.chunks[i].size;
+            if (reused[i]) {
+                source[i] = found->second;
+            }
+        }
+        const std::vector<Range> ranges = PlanRanges(index, reused);
+        std::uint64_t to_fetch = 0;
+        for (const Range& r : ranges) {
+            to_fetch += r.last_byte - r.first_byte + 1 + kRangeRequestOverhead;
+        }
+        if (static_cast<double>(to_fetch) >
+            request.worth_share * static_cast<double>(index.archive_size)) {
+            throw FallBack{"chunks would save too little: " + std::to_string(to_fetch) + " of " +
+                           std::to_string(index.archive_size) + " archive bytes"};
+        }
+
+        const std::int64_t total = result.fetched + static_cast<std::int64_t>(to_fetch);
+        std::int64_t done_before = result.fetched;
+        if (progress) {
+            progress(total, done_before);
+            http.SetProgressHandlers(
+                {{}, [&](std::int64_t count) { progress(total, done_before + count); }, {}});
+        }
+
+        platform::CheckReplaceable(request.target_path);
+        (void)platform::DeleteFile(part);  // left by a process that died
+        std::optional<platform::FileStream> out;
+        out.emplace(part, platform::OpenMode::Create, platform::ShareMode::Exclusive);
+        part_made = true;
+        std::optional<platform::FileStream> old;
+        try {
+            old.emplace(request.target_path, platform::OpenMode::Read,
+                        platform::ShareMode::DenyNone);
+        } catch (const platform::Error& e) {
+            throw FallBack{std::string("old file unreadable: ") + e.what()};
+        }
+        trust::Sha256 whole;
+        std::uint32_t crc = 0xFFFFFFFFu;
+        delta::ChunkDecoder decoder;
+        std::vector<unsigned char> chunk;
+        std::string body;
+        std::size_t next_range = 0;
+        for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+            CheckCancel(cancel);
+            const delta::ChunkEntry& entry = index.chunks[i];
+            if (reused[i]) {
+                chunk.resize(entry.size);
+                try {
+                    old->Seek(static_cast<std::int64_t>(source[i].offset),
+                              platform::SeekOrigin::Begin);
+                    old->ReadBuffer(chunk.data(), entry.size);
+                } catch (const platform::Error& e) {
+                    throw FallBack{std::string("old file unreadable: ") + e.what()};
+                }
+                if (trust::Sha256Of({reinterpret_cast<const char*>(chunk.data()), chunk.size()}) !=
+                    entry.sha256) {
+                    throw FallBack{"old file changed while it was read"};
+                }
+                result.reused += entry.size;
+            } else {
+                const Range& r = ranges[next_range];
+                if (i == r.first_chunk) {
+                    try {
+                        body = http.GetRange(request.pack_url, r.first_byte, r.last_byte);
+                    } catch (const net::ERangeNotServed& e) {
+                        throw FallBack{e.what()};
+                    } catch (const net::EIdHTTPProtocolException& e) {
+                        throw FallBack{std::string("pack: ") + e.what()};
+                    }
+                    ++result.ranges;
+                    done_before += static_cast<std::int64_t>(body.size());
+                    result.fetched += static_cast<std::int64_t>(body.size());
+                }
+                try {
+                    decoder.Decode({reinterpret_cast<const unsigned char*>(body.data()) +
+                                        (entry.pack_offset - r.first_byte),
+                                    entry.packed_size},
+                                   entry, chunk);
+                } catch (const delta::EChunkError& e) {
+                    throw FallBack{"chunk " + std::to_string(i) + ": " + e.what()};
+                }
+                if (i + 1 == r.end_chunk) {
+                    ++next_range;
+                }
+            }
+            out->Write(chunk.data(), static_cast<std::int64_t>(chunk.size()));
+            whole.Update(chunk.data(), chunk.size());
+            crc = archive::UpdateCRC32(crc, chunk.data(), chunk.size());
+        }
+        old.reset();
+        out.reset();
+        if (whole.Final() != request.sha256) {
+            throw FallBack{"new file does not have the catalogue's SHA-256"};
+        }
+        if (archive::CrcText(crc ^ 0xFFFFFFFFu) != request.crc) {
+            throw FallBack{"new file does not have the catalogue's CRC-32"};
+        }
+        platform::ReplaceFile(part, request.target_path);
+        part_made = false;
+        result.updated = true;
+    } catch (const FallBack& fall_back) {
+        if (part_made) {
+            (void)platform::DeleteFile(part);
+        }
+        result.updated = false;
+        result.reason = fall_back.reason;
+    } catch (...) {
+        if (part_made) {
+            (void)platform::DeleteFile(part);
+        }
+        throw;
+    }
+    return result;
+}
+
+}  // namespace kestrow::update

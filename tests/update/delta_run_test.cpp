@@ -1,0 +1,329 @@
+// Update runs against a service published with --delta: changed files come
+// from the chunks of their packs when that pays, and from the whole archive
+// whenever anything about the chunks is wrong; the old file is only ever
+// replaced by the whole, checked new one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/publish/publisher.h"
+#include "core/launcher_state.h"
+#include "delta/chunk_index.h"
+#include "delta/game_data.h"
+#include "support/fault_server.h"
+#include "support/nginx_harness.h"
+#include "support/recording_window_port.h"
+#include "support/served_tree.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "trust/sha256.h"
+#include "update/run_fixture.h"
+
+namespace kestrow::update {
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::LoggedRun;
+using test::ReadFile;
+using test::WriteFile;
+
+// Removed first: mingw's copy_file refuses overwrite_existing.
+void CopyOver(const std::string& from, const std::string& to) {
+    fs::remove(to);
+    fs::copy_file(from, to);
+}
+
+std::string Scattered(std::string data, int places, std::size_t bytes) {
+    for (int i = 0; i < places; ++i) {
+        const std::size_t at =
+            (data.size() / static_cast<std::size_t>(places)) * static_cast<std::size_t>(i) + 777;
+        for (std::size_t k = 0; k < bytes; ++k)
+            data[at + k] = static_cast<char>(data[at + k] + 1);
+    }
+    return data;
+}
+
+class DeltaRunTest : public ::testing::Test {
+  protected:
+    // Publishes new_data as the client's only changed file (beside one that
+    // stays) with --delta.
+    void Publish(const std::string& new_data, const std::string& out = "www") {
+        WriteFile(dir->File("client/maps/world.dat"), new_data);
+        WriteFile(dir->File("client/system/l2.ini"), "[Engine]\n");
+        publish::PublishOptions o;
+        o.client_dir = dir->File("client");
+        o.out_dir = dir->File(out);
+        o.base_url = "http://127.0.0.1:1";
+        o.preset = 0;
+        o.jobs = 1;
+        o.version = "1.0.0.0";
+        o.progress = false;
+        o.delta = true;
+        publish::Publish(o);
+        sha = trust::DigestHex(trust::Sha256Of(new_data));
+    }
+    std::string Www(const std::string& path) const { return dir->File("www/" + path); }
+    std::string IndexPath() const { return Www("_files/delta/" + sha + ".cdcx"); }
+    std::string PackPath() const { return Www("_files/delta/" + sha + ".pack"); }
+
+    void PointAt(const std::string& base) {
+        state->language = 1;
+        state->UnixTime = 1700000000;
+        state->g_bIsUpdateClient = true;
+        state->g_ClientURL = base + "/_files/clientlist.xml?1700000000";
+        state->g_PatchURL = base + "/_files/patchlist.xml?1700000000";
+        state->g_ClientURL_Folder = base + "/client/";
+        state->g_PatchURL_Folder = base + "/patch/";
+    }
+
+    // One full run over the game directory, whose world.dat holds old_data
+    // (nothing: absent).
+    void Run(const std::optional<std::string>& old_data) {
+        if (old_data)
+            WriteFile(game + "maps/world.dat", *old_data);
+        WriteFile(game + "system/l2.ini", "[Engine]\n");
+        LoggedRun run{game};
+        const core::ScopedWindow window(port);
+        run.Execute();
+        logs = run.Logs();
+    }
+    std::string Line(std::string_view prefix) const {
+        for (const std::string& l : logs)
+            if (std::string_view(l).starts_with(prefix))
+                return l;
+        return {};
+    }
+    // A figure of a log line ("name=123").
+    static std::int64_t Figure(const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(", " + name + "=");
+        return at == std::string::npos ? -1 : std::stoll(line.substr(at + name.size() + 3));
+    }
+    std::string Game() const { return ReadFile(game + "maps/world.dat"); }
+    bool LeftoverFiles() const {
+        for (const auto& e : fs::recursive_directory_iterator(game))
+            if (e.path().extension() == ".kestrow-part" || e.path().extension() == ".lzma")
+                return true;
+        return false;
+    }
+    std::int64_t ArchiveSize() const {
+        return static_cast<std::int64_t>(fs::file_size(Www("client/maps/world.dat.lzma")));
+    }
+
+    // A new service and game directory, for the next case of a table.
+    void Fresh() {
+        dir = std::make_unique<test::TempDir>();
+        game = dir->File("game") + "/";
+    }
+
+    std::unique_ptr<test::TempDir> dir = std::make_unique<test::TempDir>();
+    std::string game = dir->File("game") + "/";
+    core::ScopedLauncherState state;
+    core::RecordingWindowPort port;
+    std::string sha;
+    std::vector<std::string> logs;
+};
+
+TEST_F(DeltaRunTest, ChangedFilesComeFromTheirChunksWhenThatPays) {
+    if (!test::NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    const std::string base = test::GameLikeBytes(3u << 20, 11);
+    struct Case {
+        const char* name;
+        std::optional<std::string> old_data;
+        std::string new_data;
+        bool chunks;         // the new file came from chunks
+        double max_fetched;  // of the whole archive
+    };
+    const Case cases[] = {
+        {"scattered changes", base, Scattered(base, 5, 100), true, 0.4},
+        {"insert at the start", base, std::string(1024, 'k') + base, true, 0.15},
+        {"a cut in the middle", base, base.substr(0, 1u << 20) + base.substr(1200000), true, 0.25},
+        {"nothing in common", test::GameLikeBytes(3u << 20, 12), base, false, 0},
+        {"no old file", std::nullopt, base, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Publish(c.new_data);
+        test::NginxServer nginx(Www(""), dir->File("nginx"));
+        PointAt(nginx.Url(""));
+        Run(c.old_data);
+        EXPECT_EQ(state->messageId.load(), 4);
+        EXPECT_TRUE(Game() == c.new_data);
+        EXPECT_FALSE(LeftoverFiles());
+        const std::string done = Line("INFO Worker chunk update done:");
+        const std::string not_used = Line("INFO Worker chunk update not used");
+        EXPECT_EQ(!done.empty(), c.chunks);
+        if (c.chunks) {
+            EXPECT_GT(Figure(done, "bytes_reused"), 0);
+            EXPECT_GT(Figure(done, "ranges_requested"), 0);
+            EXPECT_LE(static_cast<double>(Figure(done, "bytes_fetched")),
+                      c.max_fetched * static_cast<double>(ArchiveSize()))
+                << done;
+        } else if (c.old_data) {
+            EXPECT_NE(not_used.find("save too little"), std::string::npos) << not_used;
+        } else {
+            EXPECT_TRUE(not_used.empty()) << not_used;
+        }
+    }
+}
+
+// Each fault of the service's chunk files: the run falls back to the whole
+// archive and ends with the published file; with the archive gone too, the
+// item fails and the old file stays as it was.
+TEST_F(DeltaRunTest, AnythingWrongWithTheChunksFallsBackAndKeepsTheOldFileWhole) {
+    if (!test::NginxServer::Available())
+        GTEST_SKIP() << "nginx is not installed";
+    const std::string old_data = test::GameLikeBytes(3u << 20, 21);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    // Every chunk of the pack with one byte flipped in its middle.
+    const auto damage_pack = [this] {
+        const delta::ChunkIndex index = delta::ReadChunkIndex(ReadFile(IndexPath()));
+        std::string pack = ReadFile(PackPath());
+        for (const delta::ChunkEntry& c : index.chunks)
+            pack[c.pack_offset + c.packed_size / 2] ^= 0x20;
+        WriteFile(PackPath(), pack);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"index missing", [this] { fs::remove(IndexPath()); }, "no index"},
+        {"index truncated",
+         [this] { fs::resize_file(IndexPath(), fs::file_size(IndexPath()) - 1); }, "chunk index:"},
+        {"index of another file",
+         [this] {
+             const std::string kept = sha;
+             Publish(test::GameLikeBytes(1u << 20, 22), "other");
+             CopyOver(dir->File("other/_files/delta/" + sha + ".cdcx"),
+                      Www("_files/delta/" + kept + ".cdcx"));
+             sha = kept;
+         },
+         "index is of another file"},
+        {"index lying about a chunk's hash",
+         [this] {
+             std::string index = ReadFile(IndexPath());
+             // The first chunk's hash: the old file has that chunk, so the
+             // lie makes it come from the pack, where it does not match.
+             index[delta::kIndexHeaderSize] ^= 1;
+             WriteFile(IndexPath(), index);
+         },
+         "chunk hash mismatch"},
+        {"damaged chunks", damage_pack, "chunk hash mismatch"},
+        {"pack changed under the index",
+         [this] {
+             const std::string kept = sha;
+             Publish(Scattered(test::GameLikeBytes(3u << 20, 21), 7, 50), "other");
+             CopyOver(dir->File("other/_files/delta/" + sha + ".pack"),
+                      Www("_files/delta/" + kept + ".pack"));
+             sha = kept;
+         },
+         "chunk"},
+        {"pack missing", [this] { fs::remove(PackPath()); }, "pack: "},
+    };
+    for (const bool archive_too : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (archive_too ? ", archive gone" : ""));
+            Fresh();
+            Publish(new_data);
+            c.fault();
+            if (archive_too)
+                fs::remove(Www("client/maps/world.dat.lzma"));
+            test::NginxServer nginx(Www(""), dir->File("nginx"));
+            PointAt(nginx.Url(""));
+            Run(old_data);
+            const std::string not_used = Line("INFO Worker chunk update not used");
+            EXPECT_NE(not_used.find(c.reason), std::string::npos) << not_used;
+            EXPECT_TRUE(Line("INFO Worker chunk update done").empty());
+            EXPECT_TRUE(Game() == (archive_too ? old_data : new_data));
+            EXPECT_EQ(state->messageId.load(), archive_too ? 6 : 4);
+            EXPECT_FALSE(LeftoverFiles());
+        }
+    }
+}
+
+// Range answers nginx never gives, from the scripted server.
+TEST_F(DeltaRunTest, WrongRangeAnswersFallBack) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 31);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    struct Case {
+        const char* name;
+        std::function<test::FaultReply(const std::string& pack)> reply;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"200 with the whole pack",
+         [](const std::string& pack) { return test::FaultReply::Ok(pack); },
+         "answered with a larger body"},
+        {"206 with another range",
+         [](const std::string& pack) {
+             test::FaultReply r = test::FaultReply::Status(206, pack.substr(0, 100));
+             r.headers.push_back({"Content-Range", "bytes 0-99/" + std::to_string(pack.size())});
+             return r;
+         },
+         "Content-Range"},
+        {"206 without Content-Range",
+         [](const std::string& pack) { return test::FaultReply::Status(206, pack.substr(0, 100)); },
+         "Content-Range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Publish(new_data);
+        test::FaultServer server;
+        test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+        server.On("/_files/delta/" + sha + ".pack", c.reply(ReadFile(PackPath())));
+        PointAt(server.Url(""));
+        Run(old_data);
+        const std::string not_used = Line("INFO Worker chunk update not used");
+        EXPECT_NE(not_used.find(c.reason), std::string::npos) << not_used;
+        EXPECT_TRUE(Game() == new_data);
+        EXPECT_EQ(state->messageId.load(), 4);
+        EXPECT_FALSE(LeftoverFiles());
+    }
+}
+
+// The program ending while a range is on its way: the item fails at once, the
+// old file stays as it was and no temporary file is left.
+TEST_F(DeltaRunTest, AbortDuringARangeLeavesTheOldFileAlone) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 41);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    Publish(new_data);
+    test::FaultServer server;
+    test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+    const std::string pack_path = "/_files/delta/" + sha + ".pack";
+    test::FaultReply stall = test::FaultReply::Status(206, std::string(100, 'p'));
+    stall.headers.push_back({"Content-Range", "bytes 0-99/1000"});
+    stall.stall_after = 10;
+    server.On(pack_path, stall);
+    PointAt(server.Url(""));
+    WriteFile(game + "maps/world.dat", old_data);
+    WriteFile(game + "system/l2.ini", "[Engine]\n");
+    LoggedRun run{game};
+    const core::ScopedWindow window(port);
+    std::jthread thread([&] { run.Execute(); });
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            for (const test::FaultRequest& r : server.Received())
+                if (r.target == pack_path)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(60)));
+    run.Abort();
+    thread.join();
+    EXPECT_TRUE(Game() == old_data);
+    EXPECT_FALSE(LeftoverFiles());
+    EXPECT_EQ(state->messageId.load(), 6);
+}
+
+}  // namespace
+}  // namespace kestrow::update
