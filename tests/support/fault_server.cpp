@@ -318,7 +318,9 @@ void FaultServer::Serve(int fd) {
         std::string path = request.target.substr(0, request.target.find('?'));
         const std::string target = request.target;
         bool client_closes = Lower(request.headers["connection"]) == "close";
-        const std::string range = request.headers["range"];
+        const auto range_header = request.headers.find("range");
+        const std::string range =
+            range_header == request.headers.end() ? std::string() : range_header->second;
         const auto if_range = request.headers.find("if-range");
         const std::optional<std::string> validator =
             if_range == request.headers.end() ? std::nullopt
