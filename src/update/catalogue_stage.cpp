@@ -102,6 +102,16 @@ void ThreadForDownLoad::NoteDeltaSource(const pugi::xml_node& archive, std::stri
                            DeltaFolderUrl(catalogue_url)};
 }
 
+void ThreadForDownLoad::NoteFolderWithoutChunks(const std::string& folder_url) {
+    const std::lock_guard lock(folders_without_chunks_mutex_);
+    folders_without_chunks_.insert(folder_url);
+}
+
+bool ThreadForDownLoad::FolderWithoutChunks(const std::string& folder_url) {
+    const std::lock_guard lock(folders_without_chunks_mutex_);
+    return folders_without_chunks_.contains(folder_url);
+}
+
 const ThreadForDownLoad::DeltaSource* ThreadForDownLoad::FindDeltaSource(
     std::string_view item) const {
     const auto name = ItemField(item, 0);

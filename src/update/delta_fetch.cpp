@@ -22,6 +22,7 @@ namespace {
 // out: the whole archive is fetched instead.
 struct FallBack {
     std::string reason;
+    bool index_missing = false;
 };
 
 struct DigestHash {
@@ -62,7 +63,7 @@ std::string FetchIndex(net::HttpClient& http, const std::string& url) {
     try {
         return http.Get(url);
     } catch (const net::EIdHTTPProtocolException& e) {
-        throw FallBack{std::string("no index: ") + e.what()};
+        throw FallBack{std::string("no index: ") + e.what(), e.Code() == 404};
     } catch (const net::EResponseTooLarge& e) {
         throw FallBack{std::string("index too large: ") + e.what()};
     }
@@ -244,6 +245,7 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
         }
         result.updated = false;
         result.reason = fall_back.reason;
+        result.index_missing = fall_back.index_missing;
     } catch (...) {
         if (part_made) {
             (void)platform::DeleteFile(part);

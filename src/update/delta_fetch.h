@@ -38,11 +38,12 @@ struct DeltaRequest {
 };
 
 struct DeltaResult {
-    bool updated = false;      // false: fetch the whole archive
-    std::string reason;        // why not, when not
-    std::int64_t reused = 0;   // bytes of the new file taken from the old one
-    std::int64_t fetched = 0;  // bytes that travelled: index and ranges
-    std::int64_t ranges = 0;   // range requests made
+    bool updated = false;        // false: fetch the whole archive
+    std::string reason;          // why not, when not
+    bool index_missing = false;  // the service answered 404 for the index
+    std::int64_t reused = 0;     // bytes of the new file taken from the old one
+    std::int64_t fetched = 0;    // bytes that travelled: index and ranges
+    std::int64_t ranges = 0;     // range requests made
     std::int64_t index_bytes = 0;
     std::int64_t archive_size = 0;  // of the whole archive, as the index names it
 };

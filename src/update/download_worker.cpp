@@ -165,8 +165,8 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
                                               const std::string& target_path) {
     const ThreadForDownLoad::DeltaSource* source = FOwner.FindDeltaSource(item);
     // An empty or missing old file has nothing to give.
-    if (!source || d.expected <= 0 || !platform::FileExists(target_path) ||
-        platform::FileSize(target_path) <= 0) {
+    if (!source || d.expected <= 0 || FOwner.FolderWithoutChunks(source->folder_url) ||
+        !platform::FileExists(target_path) || platform::FileSize(target_path) <= 0) {
         return false;
     }
     DeltaRequest request;
@@ -189,6 +189,9 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
         result = UpdateFromChunks(
             *FHTTP, request, &FOwner.AbortFlag(),
             [this](std::int64_t max, std::int64_t position) { SetWorkerProgress(max, position); });
+    }
+    if (result.index_missing) {
+        FOwner.NoteFolderWithoutChunks(source->folder_url);
     }
     const std::int64_t elapsed = std::max<std::int64_t>(MsBetween(start, Clock::now()), 1);
     FState.ReportDownload(result.fetched, elapsed);

@@ -65,6 +65,10 @@ bool ThreadForDownLoad::CheckAllFiles() {
     core::Window().ClearTotalProgressBar();
     ListFiles.clear();
     delta_sources_.clear();
+    {
+        const std::lock_guard lock(folders_without_chunks_mutex_);
+        folders_without_chunks_.clear();
+    }
     ListWithUpdate.clear();
     ListWithUpdateReasons.clear();
     CritFiles.clear();

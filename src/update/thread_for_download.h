@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -136,6 +137,11 @@ class ThreadForDownLoad {
     // by the catalogue stage before the download workers start; read-only
     // while they run.
     const DeltaSource* FindDeltaSource(std::string_view item) const;
+    // A folder that answered 404 for an index publishes no chunks (a signed
+    // service carries sha256 without them): the rest of the run asks it for
+    // none, so such a service costs one request more than an unsigned one.
+    void NoteFolderWithoutChunks(const std::string& folder_url);
+    bool FolderWithoutChunks(const std::string& folder_url);
 
     // Figures of the last CheckAllFiles.
     const ScanSummary& LastScan() const { return last_scan_; }
@@ -253,6 +259,8 @@ class ThreadForDownLoad {
     bool signed_release_ = false;
     std::optional<trust::ReleaseStatement> release_;
     std::unordered_map<std::string, DeltaSource> delta_sources_;  // kind, separator, name
+    std::mutex folders_without_chunks_mutex_;
+    std::set<std::string> folders_without_chunks_;  // of this run
 };
 
 }  // namespace kestrow::update

@@ -250,6 +250,32 @@ TEST_F(DeltaRunTest, AnythingWrongWithTheChunksFallsBackAndKeepsTheOldFileWhole)
     }
 }
 
+// A service that names sha256 but publishes no chunks (signed, without
+// --delta): the first 404 for an index ends the asking for this run.
+TEST_F(DeltaRunTest, AServiceWithoutChunksIsAskedOnceOrTwiceARun) {
+    const std::vector<std::string> names = {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        WriteFile(dir->File("client/maps/" + names[i]),
+                  test::GameLikeBytes(1u << 20, 50 + static_cast<unsigned>(i)));
+    const std::string old_data = test::GameLikeBytes(1u << 20, 61);
+    Publish(Scattered(old_data, 3, 10));
+    fs::remove_all(Www("_files/delta"));
+    for (const std::string& name : names)
+        WriteFile(game + "maps/" + name, "an older version");
+    test::FaultServer server;
+    test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+    PointAt(server.Url(""));
+    Run(old_data);
+    int index_requests = 0;
+    for (const test::FaultRequest& r : server.Received())
+        index_requests += r.target.find("/_files/delta/") != std::string::npos ? 1 : 0;
+    // Each of the two workers may ask before the other's 404 is noted.
+    EXPECT_GE(index_requests, 1);
+    EXPECT_LE(index_requests, 2);
+    EXPECT_EQ(state->messageId.load(), 4);
+    EXPECT_TRUE(Game() == Scattered(old_data, 3, 10));
+}
+
 // Range answers nginx never gives, from the scripted server.
 TEST_F(DeltaRunTest, WrongRangeAnswersFallBack) {
     const std::string old_data = test::GameLikeBytes(3u << 20, 31);
