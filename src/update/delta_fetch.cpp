@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,8 +13,11 @@
 #include "archive/lzma_decompressor.h"
 #include "delta/chunk_index.h"
 #include "delta/chunk_pack.h"
+#include "net/retry_policy.h"
+#include "platform/error.h"
 #include "platform/file_stream.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
 
 namespace kestrow::update {
 namespace {
@@ -86,6 +90,47 @@ std::unordered_map<trust::Digest, OldChunk, DigestHash> ChunkOldFile(
     return chunks;
 }
 
+// One range of the pack, tried again after a cut, a 5xx or a 429 while the
+// schedule allows. A stop during the wait ends it as a disconnect does.
+std::string FetchRange(net::HttpClient& http, const DeltaRequest& request, const Range& range,
+                       const std::function<bool()>& stop, DeltaResult& result) {
+    net::RetrySchedule schedule;
+    for (;;) {
+        try {
+            return http.GetRange(request.pack_url, range.first_byte, range.last_byte);
+        } catch (const net::ERangeNotServed& e) {
+            throw FallBack{e.what()};
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            const auto wait = schedule.After(error, http);
+            const auto give_up = [&] {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const net::EIdHTTPProtocolException& e) {
+                    throw FallBack{std::string("pack: ") + e.what()};
+                }
+            };
+            if (stop()) {
+                throw net::EIdSocketError("Disconnected.");
+            }
+            if (!wait) {
+                give_up();
+            }
+            if (request.warn) {
+                request.warn("range=" + std::to_string(range.first_byte) + "-" +
+                             std::to_string(range.last_byte) +
+                             ", try=" + std::to_string(schedule.Tries() + 1) +
+                             ", wait_ms=" + std::to_string(wait->count()) +
+                             ", reason=" + platform::Quoted(platform::ExceptionText(error)));
+            }
+            ++result.retries;
+            if (!http.Pause(*wait, stop)) {
+                throw net::EIdSocketError("Disconnected.");
+            }
+        }
+    }
+}
+
 std::vector<Range> PlanRanges(const delta::ChunkIndex& index, const std::vector<bool>& reused) {
     std::vector<Range> ranges;
     for (std::size_t i = 0; i < index.chunks.size(); ++i) {
@@ -116,6 +161,9 @@ std::string DeltaFolderUrl(const std::string& catalogue_url) {
 DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
                              const std::atomic<bool>* cancel, const DeltaProgress& progress) {
     DeltaResult result;
+    const std::function<bool()> stop = [&] {
+        return (cancel && cancel->load()) || (request.stop && request.stop());
+    };
     const std::string part = request.target_path + archive::kUnpackTempSuffix;
     bool part_made = false;
     try {
@@ -201,13 +249,7 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
             } else {
                 const Range& r = ranges[next_range];
                 if (i == r.first_chunk) {
-                    try {
-                        body = http.GetRange(request.pack_url, r.first_byte, r.last_byte);
-                    } catch (const net::ERangeNotServed& e) {
-                        throw FallBack{e.what()};
-                    } catch (const net::EIdHTTPProtocolException& e) {
-                        throw FallBack{std::string("pack: ") + e.what()};
-                    }
+                    body = FetchRange(http, request, r, stop, result);
                     ++result.ranges;
                     done_before += static_cast<std::int64_t>(body.size());
                     result.fetched += static_cast<std::int64_t>(body.size());

@@ -35,6 +35,11 @@ struct DeltaRequest {
     // Share of the whole archive the chunks may cost (a benchmark fetches
     // every chunk with a larger one).
     double worth_share = kDeltaWorthShare;
+    // Looked at before a range is tried again; ends the wait (with
+    // WakePause). The cancel flag ends it too.
+    std::function<bool()> stop;
+    // Told of each range tried again (why, and the wait).
+    std::function<void(const std::string&)> warn;
 };
 
 struct DeltaResult {
@@ -44,6 +49,7 @@ struct DeltaResult {
     std::int64_t reused = 0;     // bytes of the new file taken from the old one
     std::int64_t fetched = 0;    // bytes that travelled: index and ranges
     std::int64_t ranges = 0;     // range requests made
+    std::int64_t retries = 0;    // of those, tries again after a cut, a 5xx or a 429
     std::int64_t index_bytes = 0;
     std::int64_t archive_size = 0;  // of the whole archive, as the index names it
 };
@@ -52,7 +58,9 @@ struct DeltaResult {
 using DeltaProgress = std::function<void(std::int64_t, std::int64_t)>;
 
 // Runs the whole update of one file on http (the caller's kept connection;
-// its progress handlers are replaced). Connection failures, a stop (cancel
+// its progress handlers are replaced). A range cut by the server, or
+// answered with a 5xx or a 429, is tried again as whole archives are
+// (net/retry_policy.h). Connection failures, a stop (cancel
 // set, or the client disconnected) and failures to write the new file raise;
 // everything about the service's answers that is wrong, and an old file that
 // cannot be read, ends in a result with updated false. The target is replaced

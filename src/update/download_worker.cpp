@@ -176,6 +176,12 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
     request.sha256 = source->sha256;
     request.size = d.expected;
     request.crc = source->crc;
+    request.stop = [this] { return terminated_.load() || FOwner.Terminated(); };
+    request.warn = [this, &d](const std::string& line) {
+        FOwner.WriteLog(LogLevel::Warn,
+                        "Worker chunk range retry: worker=" + std::to_string(FWorkerId) +
+                            ", index=" + d.position + ", file=" + Quoted(d.name) + ", " + line);
+    };
     const auto start = Clock::now();
     DeltaResult result;
     {
@@ -200,6 +206,7 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
                                 ", bytes_reused=" + std::to_string(result.reused) +
                                 ", bytes_fetched=" + std::to_string(result.fetched) +
                                 ", ranges_requested=" + std::to_string(result.ranges) +
+                                ", range_retries=" + std::to_string(result.retries) +
                                 ", index_bytes=" + std::to_string(result.index_bytes) +
                                 ", archive_bytes=" + std::to_string(result.archive_size) +
                                 ", elapsed_ms=" + std::to_string(elapsed);

@@ -68,11 +68,11 @@ void ResetAndClose(int fd) {
     sockets::Close(fd);
 }
 
-// The part of a whole reply that a Range header asks for ("bytes=N-" only,
-// as a resuming client sends it).
+// The part of a whole reply that a Range header asks for ("bytes=N-" as a
+// resuming client sends it, or "bytes=N-M" as a chunk fetch does).
 void ApplyRange(FaultReply& reply, const std::string& range,
                 const std::optional<std::string>& validator) {
-    if (reply.status != 200 || !range.starts_with("bytes=") || !range.ends_with("-"))
+    if (reply.status != 200 || !range.starts_with("bytes="))
         return;
     if (validator) {
         bool matches = false;
@@ -84,8 +84,15 @@ void ApplyRange(FaultReply& reply, const std::string& range,
         if (!matches)
             return;
     }
-    const std::string first = range.substr(6, range.size() - 7);
-    if (first.empty() || first.find_first_not_of("0123456789") != std::string::npos)
+    const std::size_t dash = range.find('-', 6);
+    if (dash == std::string::npos)
+        return;
+    const std::string first = range.substr(6, dash - 6);
+    const std::string last = range.substr(dash + 1);
+    const auto digits = [](const std::string& t) {
+        return t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (first.empty() || !digits(first) || !digits(last))
         return;
     const std::size_t from = std::stoul(first);
     const std::size_t size = reply.body.size();
@@ -95,11 +102,15 @@ void ApplyRange(FaultReply& reply, const std::string& range,
         reply.body.clear();
         return;
     }
+    const std::size_t to =
+        last.empty() ? size - 1 : std::min<std::size_t>(std::stoul(last), size - 1);
+    if (to < from)
+        return;
     reply.status = 206;
-    reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                    std::to_string(size - 1) + "/" +
-                                                    std::to_string(size));
-    reply.body.erase(0, from);
+    reply.headers.emplace_back(
+        "Content-Range",
+        "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" + std::to_string(size));
+    reply.body = reply.body.substr(from, to - from + 1);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ struct FaultReply {
     // trickling server); 0: all at once.
     std::chrono::milliseconds trickle{0};
     // Serves byte ranges as a static file server does: "Range: bytes=N-"
-    // gets a 206 with the rest (Content-Range), or a 416 past the end; an
+    // (or "bytes=N-M") gets a 206 with the rest (or those bytes) and its
+    // Content-Range, or a 416 past the end; an
     // If-Range that matches neither the ETag nor the Last-Modified header
     // of this reply gets the whole body (200).
     bool ranges = false;

@@ -317,6 +317,84 @@ TEST_F(DeltaRunTest, WrongRangeAnswersFallBack) {
     }
 }
 
+// A range cut by a reset or refused with a 5xx or a 429 is tried again, as
+// whole archives are: one such answer costs a wait, not the chunk update.
+TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 71);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    struct Case {
+        const char* name;
+        std::function<test::FaultReply()> first_answer;
+    };
+    const Case cases[] = {
+        {"503", [] { return test::FaultReply::Status(503); }},
+        {"429 with Retry-After",
+         [] {
+             test::FaultReply r = test::FaultReply::Status(429);
+             r.headers.push_back({"Retry-After", "0"});
+             return r;
+         }},
+        {"reset in the body",
+         [this] {
+             test::FaultReply r = test::FaultReply::Ok(ReadFile(PackPath()));
+             r.ranges = true;
+             r.reset_after = 10;
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Publish(new_data);
+        test::FaultServer server;
+        test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+        const std::string pack = "/_files/delta/" + sha + ".pack";
+        test::FaultReply served = test::FaultReply::Ok(ReadFile(PackPath()));
+        served.ranges = true;
+        server.On(pack, served);
+        server.OnNext(pack, c.first_answer());
+        PointAt(server.Url(""));
+        Run(old_data);
+        const std::string done = Line("INFO Worker chunk update done:");
+        EXPECT_EQ(Figure(done, "range_retries"), 1) << done;
+        EXPECT_FALSE(Line("WARN Worker chunk range retry:").empty());
+        EXPECT_TRUE(Game() == new_data);
+        EXPECT_EQ(state->messageId.load(), 4);
+        EXPECT_FALSE(LeftoverFiles());
+    }
+}
+
+// A pack that keeps answering 503: after two more tries the chunks give way
+// to the whole archive, or, with the archive gone too, the item fails and the
+// old file stays whole.
+TEST_F(DeltaRunTest, APackThatKeepsFailingFallsBackAfterTwoMoreTries) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 73);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    for (const bool archive_too : {false, true}) {
+        SCOPED_TRACE(archive_too ? "archive gone" : "archive served");
+        Fresh();
+        Publish(new_data);
+        if (archive_too)
+            fs::remove(Www("client/maps/world.dat.lzma"));
+        test::FaultServer server;
+        test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+        const std::string pack = "/_files/delta/" + sha + ".pack";
+        server.On(pack, test::FaultReply::Status(503));
+        PointAt(server.Url(""));
+        Run(old_data);
+        const std::string not_used = Line("INFO Worker chunk update not used");
+        EXPECT_NE(not_used.find("pack: "), std::string::npos) << not_used;
+        EXPECT_EQ(Figure(not_used, "range_retries"), 2) << not_used;
+        int pack_requests = 0;
+        for (const test::FaultRequest& r : server.Received())
+            pack_requests += r.target == pack ? 1 : 0;
+        EXPECT_EQ(pack_requests, 3);
+        EXPECT_TRUE(Game() == (archive_too ? old_data : new_data));
+        EXPECT_EQ(state->messageId.load(), archive_too ? 6 : 4);
+        EXPECT_FALSE(LeftoverFiles());
+    }
+}
+
 // The program ending while a range is on its way: the item fails at once, the
 // old file stays as it was and no temporary file is left.
 TEST_F(DeltaRunTest, AbortDuringARangeLeavesTheOldFileAlone) {
