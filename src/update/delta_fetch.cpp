@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "archive/crc32.h"
-#include "archive/lzma_decompressor.h"
 #include "delta/chunk_index.h"
 #include "delta/chunk_pack.h"
 #include "net/retry_policy.h"
@@ -18,6 +17,7 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/text_rules.h"
+#include "update/chunk_resume.h"
 
 namespace kestrow::update {
 namespace {
@@ -116,12 +116,13 @@ std::string FetchRange(net::HttpClient& http, const DeltaRequest& request, const
             if (!wait) {
                 give_up();
             }
-            if (request.warn) {
-                request.warn("range=" + std::to_string(range.first_byte) + "-" +
-                             std::to_string(range.last_byte) +
-                             ", try=" + std::to_string(schedule.Tries() + 1) +
-                             ", wait_ms=" + std::to_string(wait->count()) +
-                             ", reason=" + platform::Quoted(platform::ExceptionText(error)));
+            if (request.note) {
+                request.note("range retry",
+                             "range=" + std::to_string(range.first_byte) + "-" +
+                                 std::to_string(range.last_byte) +
+                                 ", try=" + std::to_string(schedule.Tries() + 1) +
+                                 ", wait_ms=" + std::to_string(wait->count()) +
+                                 ", reason=" + platform::Quoted(platform::ExceptionText(error)));
             }
             ++result.retries;
             if (!http.Pause(*wait, stop)) {
@@ -131,9 +132,11 @@ std::string FetchRange(net::HttpClient& http, const DeltaRequest& request, const
     }
 }
 
-std::vector<Range> PlanRanges(const delta::ChunkIndex& index, const std::vector<bool>& reused) {
+// The chunks held before first are not fetched.
+std::vector<Range> PlanRanges(const delta::ChunkIndex& index, const std::vector<bool>& reused,
+                              std::size_t first) {
     std::vector<Range> ranges;
-    for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+    for (std::size_t i = first; i < index.chunks.size(); ++i) {
         if (reused[i]) {
             continue;
         }
@@ -150,6 +153,75 @@ std::vector<Range> PlanRanges(const delta::ChunkIndex& index, const std::vector<
     return ranges;
 }
 
+// The whole chunks of the new file an earlier run left in the side file,
+// each checked by its hash against the index; whole and crc take their
+// bytes. Side files that cannot be used are dropped (and why is told).
+ChunkRecord UsablePrefix(const ChunkSideFiles& files, const delta::ChunkIndex& index,
+                         const DeltaRequest& request, const std::atomic<bool>* cancel,
+                         trust::Sha256& whole, std::uint32_t& crc) {
+    const ChunkRecord none{request.sha256, 0, 0};
+    const bool side = platform::FileExists(files.side);
+    if (!side && !platform::FileExists(files.record)) {
+        return none;
+    }
+    const std::optional<ChunkRecord> record = ReadChunkRecord(files.record);
+    const std::int64_t size = side ? platform::FileSize(files.side) : 0;
+    std::string why;
+    if (!side) {
+        why = "no side file";
+    } else if (!record) {
+        why = "no record";
+    } else if (record->sha256 != request.sha256) {
+        why = "another file";
+    } else if (record->chunks > index.chunks.size() ||
+               size > static_cast<std::int64_t>(index.file_size) ||
+               size < static_cast<std::int64_t>(record->bytes)) {
+        why = "record does not fit";
+    } else {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < record->chunks; ++i) {
+            bytes += index.chunks[i].size;
+        }
+        if (bytes != record->bytes) {
+            why = "record does not fit";
+        }
+    }
+    if (why.empty() && record->chunks > 0) {
+        try {
+            platform::FileStream in(files.side, platform::OpenMode::Read,
+                                    platform::ShareMode::DenyNone);
+            std::vector<unsigned char> chunk;
+            for (std::size_t i = 0; i < record->chunks && why.empty(); ++i) {
+                CheckCancel(cancel);
+                chunk.resize(index.chunks[i].size);
+                in.ReadBuffer(chunk.data(), static_cast<std::int64_t>(chunk.size()));
+                if (trust::Sha256Of({reinterpret_cast<const char*>(chunk.data()), chunk.size()}) !=
+                    index.chunks[i].sha256) {
+                    why = "chunk " + std::to_string(i) + " does not match";
+                } else {
+                    whole.Update(chunk.data(), chunk.size());
+                    crc = archive::UpdateCRC32(crc, chunk.data(), chunk.size());
+                }
+            }
+        } catch (const platform::Error& e) {
+            why = std::string("unreadable: ") + e.what();
+        }
+    }
+    if (!why.empty()) {
+        DropChunkSideFiles(files);
+        if (request.note) {
+            request.note("side file dropped",
+                         "bytes=" + std::to_string(size) + ", reason=" + platform::Quoted(why));
+        }
+        return none;
+    }
+    if (record->chunks == 0) {
+        DropChunkSideFiles(files);
+        return none;
+    }
+    return *record;
+}
+
 }  // namespace
 
 std::string DeltaFolderUrl(const std::string& catalogue_url) {
@@ -164,8 +236,10 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
     const std::function<bool()> stop = [&] {
         return (cancel && cancel->load()) || (request.stop && request.stop());
     };
-    const std::string part = request.target_path + archive::kUnpackTempSuffix;
-    bool part_made = false;
+    const ChunkSideFiles files = ChunkSideFilesFor(request.target_path);
+    // What the side file holds of the new file, checked or written here.
+    ChunkRecord held{request.sha256, 0, 0};
+    bool side_ours = false;
     try {
         const std::string index_bytes = FetchIndex(http, request.index_url);
         result.index_bytes = static_cast<std::int64_t>(index_bytes.size());
@@ -182,17 +256,27 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
             throw FallBack{"index is of another file"};
         }
 
+        std::optional<trust::Sha256> whole(std::in_place);
+        std::uint32_t crc = 0xFFFFFFFFu;
+        held = UsablePrefix(files, index, request, cancel, *whole, crc);
+        if (held.chunks == 0) {
+            whole.emplace();
+            crc = 0xFFFFFFFFu;
+        }
+        result.resumed = static_cast<std::int64_t>(held.bytes);
+        const std::size_t first = static_cast<std::size_t>(held.chunks);
+
         const auto old_chunks = ChunkOldFile(request.target_path, index.params, cancel);
         std::vector<bool> reused(index.chunks.size());
         std::vector<OldChunk> source(index.chunks.size());
-        for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+        for (std::size_t i = first; i < index.chunks.size(); ++i) {
             const auto found = old_chunks.find(index.chunks[i].sha256);
             reused[i] = found != old_chunks.end() && found->second.size == index.chunks[i].size;
             if (reused[i]) {
                 source[i] = found->second;
             }
         }
-        const std::vector<Range> ranges = PlanRanges(index, reused);
+        const std::vector<Range> ranges = PlanRanges(index, reused, first);
         std::uint64_t to_fetch = 0;
         for (const Range& r : ranges) {
             to_fetch += r.last_byte - r.first_byte + 1 + kRangeRequestOverhead;
@@ -212,10 +296,18 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
         }
 
         platform::CheckReplaceable(request.target_path);
-        (void)platform::DeleteFile(part);  // left by a process that died
         std::optional<platform::FileStream> out;
-        out.emplace(part, platform::OpenMode::Create, platform::ShareMode::Exclusive);
-        part_made = true;
+        side_ours = true;
+        if (first > 0) {
+            out.emplace(files.side, platform::OpenMode::ReadWrite, platform::ShareMode::Exclusive);
+            out->Seek(static_cast<std::int64_t>(held.bytes), platform::SeekOrigin::Begin);
+        } else {
+            // The record first: a kill at any moment leaves no side file
+            // without one naming its file.
+            DropChunkSideFiles(files);
+            WriteChunkRecord(files.record, held);
+            out.emplace(files.side, platform::OpenMode::Create, platform::ShareMode::Exclusive);
+        }
         std::optional<platform::FileStream> old;
         try {
             old.emplace(request.target_path, platform::OpenMode::Read,
@@ -223,15 +315,14 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
         } catch (const platform::Error& e) {
             throw FallBack{std::string("old file unreadable: ") + e.what()};
         }
-        trust::Sha256 whole;
-        std::uint32_t crc = 0xFFFFFFFFu;
         delta::ChunkDecoder decoder;
         std::vector<unsigned char> chunk;
         std::string body;
         std::size_t next_range = 0;
-        for (std::size_t i = 0; i < index.chunks.size(); ++i) {
+        for (std::size_t i = first; i < index.chunks.size(); ++i) {
             CheckCancel(cancel);
             const delta::ChunkEntry& entry = index.chunks[i];
+            bool range_done = false;
             if (reused[i]) {
                 chunk.resize(entry.size);
                 try {
@@ -264,33 +355,52 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
                 }
                 if (i + 1 == r.end_chunk) {
                     ++next_range;
+                    range_done = true;
                 }
             }
             out->Write(chunk.data(), static_cast<std::int64_t>(chunk.size()));
-            whole.Update(chunk.data(), chunk.size());
+            whole->Update(chunk.data(), chunk.size());
             crc = archive::UpdateCRC32(crc, chunk.data(), chunk.size());
+            held.chunks = i + 1;
+            held.bytes += entry.size;
+            if (range_done) {
+                // What a killed run leaves is what the record names.
+                WriteChunkRecord(files.record, held);
+            }
         }
         old.reset();
         out.reset();
-        if (whole.Final() != request.sha256) {
+        if (whole->Final() != request.sha256) {
             throw FallBack{"new file does not have the catalogue's SHA-256"};
         }
         if (archive::CrcText(crc ^ 0xFFFFFFFFu) != request.crc) {
             throw FallBack{"new file does not have the catalogue's CRC-32"};
         }
-        platform::ReplaceFile(part, request.target_path);
-        part_made = false;
+        platform::ReplaceFile(files.side, request.target_path);
+        DropChunkSideFiles(files);
         result.updated = true;
     } catch (const FallBack& fall_back) {
-        if (part_made) {
-            (void)platform::DeleteFile(part);
-        }
+        // The whole archive follows: no use for what was held.
+        DropChunkSideFiles(files);
         result.updated = false;
         result.reason = fall_back.reason;
         result.index_missing = fall_back.index_missing;
     } catch (...) {
-        if (part_made) {
-            (void)platform::DeleteFile(part);
+        // A cut, a stop, a failed write: what arrived and was checked waits
+        // for the next run.
+        if (side_ours) {
+            bool kept = false;
+            if (held.chunks > 0) {
+                try {
+                    WriteChunkRecord(files.record, held);
+                    kept = true;
+                } catch (const platform::Error&) {
+                }
+            }
+            if (!kept) {
+                DropChunkSideFiles(files);
+            }
+            result.resumed = 0;
         }
         throw;
     }

@@ -38,8 +38,9 @@ struct DeltaRequest {
     // Looked at before a range is tried again; ends the wait (with
     // WakePause). The cancel flag ends it too.
     std::function<bool()> stop;
-    // Told of each range tried again (why, and the wait).
-    std::function<void(const std::string&)> warn;
+    // Told of each range tried again ("range retry") and of a side file
+    // that could not be used ("side file dropped"), with "key=value" details.
+    std::function<void(const std::string& event, const std::string& details)> note;
 };
 
 struct DeltaResult {
@@ -47,6 +48,7 @@ struct DeltaResult {
     std::string reason;          // why not, when not
     bool index_missing = false;  // the service answered 404 for the index
     std::int64_t reused = 0;     // bytes of the new file taken from the old one
+    std::int64_t resumed = 0;    // bytes of the new file an earlier run left (chunk_resume.h)
     std::int64_t fetched = 0;    // bytes that travelled: index and ranges
     std::int64_t ranges = 0;     // range requests made
     std::int64_t retries = 0;    // of those, tries again after a cut, a 5xx or a 429
@@ -64,8 +66,9 @@ using DeltaProgress = std::function<void(std::int64_t, std::int64_t)>;
 // set, or the client disconnected) and failures to write the new file raise;
 // everything about the service's answers that is wrong, and an old file that
 // cannot be read, ends in a result with updated false. The target is replaced
-// only by a whole, checked file; otherwise it stays as it was and the
-// temporary file beside it is removed.
+// only by a whole, checked file, built in the side file of chunk_resume.h;
+// otherwise it stays as it was. A fall-back drops the side file; a raised
+// failure keeps the checked chunks it holds for the next run.
 DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
                              const std::atomic<bool>* cancel, const DeltaProgress& progress);
 

@@ -177,10 +177,10 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
     request.size = d.expected;
     request.crc = source->crc;
     request.stop = [this] { return terminated_.load() || FOwner.Terminated(); };
-    request.warn = [this, &d](const std::string& line) {
+    request.note = [this, &d](const std::string& event, const std::string& details) {
         FOwner.WriteLog(LogLevel::Warn,
-                        "Worker chunk range retry: worker=" + std::to_string(FWorkerId) +
-                            ", index=" + d.position + ", file=" + Quoted(d.name) + ", " + line);
+                        "Worker chunk " + event + ": worker=" + std::to_string(FWorkerId) +
+                            ", index=" + d.position + ", file=" + Quoted(d.name) + ", " + details);
     };
     const auto start = Clock::now();
     DeltaResult result;
@@ -204,6 +204,8 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
     const std::string figures = "worker=" + std::to_string(FWorkerId) + ", index=" + d.position +
                                 ", file=" + Quoted(d.name) +
                                 ", bytes_reused=" + std::to_string(result.reused) +
+                                ", bytes_resumed=" + std::to_string(result.resumed) +
+                                ", bytes_resumed=" + std::to_string(result.resumed) +
                                 ", bytes_fetched=" + std::to_string(result.fetched) +
                                 ", ranges_requested=" + std::to_string(result.ranges) +
                                 ", range_retries=" + std::to_string(result.retries) +

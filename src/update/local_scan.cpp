@@ -14,6 +14,7 @@
 #include "core/window_port.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "update/chunk_resume.h"
 #include "update/file_probe.h"
 #include "update/resume_record.h"
 #include "update/run_texts.h"
@@ -57,6 +58,13 @@ CatalogueFields SplitCatalogueEntry(std::string_view line) {
 
 std::int64_t MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Both kinds of side file an earlier run may leave beside a file.
+bool DropLeftoverSideFiles(const std::string& host_path) {
+    const bool archive = DropLeftoverResumeFiles(host_path);
+    const bool chunks = DropChunkSideFiles(ChunkSideFilesFor(host_path));
+    return archive || chunks;
 }
 
 }  // namespace
@@ -136,8 +144,9 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
             ListWithUpdate.push_back(UpdateItem(fields.file_name, fields.kind,
                                                 fields.size.value_or(std::string_view())));
             ListWithUpdateReasons.push_back(*reason);
-        } else if (!compare_only_ && DropLeftoverResumeFiles(jobs[i].host_path)) {
-            // The file is whole: what an earlier run left of its archive is no use.
+        } else if (!compare_only_ && DropLeftoverSideFiles(jobs[i].host_path)) {
+            // The file is whole: what an earlier run left of its archive or
+            // its chunks is no use.
             WriteLog(LogLevel::Info, "Resume side files dropped: file=\"" +
                                          std::string(fields.file_name) + "\", reason=up_to_date");
         }

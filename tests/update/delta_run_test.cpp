@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "trust/sha256.h"
+#include "update/chunk_resume.h"
 #include "update/run_fixture.h"
 
 namespace kestrow::update {
@@ -107,7 +109,9 @@ class DeltaRunTest : public ::testing::Test {
     std::string Game() const { return ReadFile(game + "maps/world.dat"); }
     bool LeftoverFiles() const {
         for (const auto& e : fs::recursive_directory_iterator(game))
-            if (e.path().extension() == ".kestrow-part" || e.path().extension() == ".lzma")
+            if (e.path().extension() == ".kestrow-part" || e.path().extension() == ".lzma" ||
+                e.path().extension() == ".kestrow-chunks" ||
+                e.path().extension() == ".kestrow-chunks-record")
                 return true;
         return false;
     }
@@ -392,6 +396,148 @@ TEST_F(DeltaRunTest, APackThatKeepsFailingFallsBackAfterTwoMoreTries) {
         EXPECT_TRUE(Game() == (archive_too ? old_data : new_data));
         EXPECT_EQ(state->messageId.load(), archive_too ? 6 : 4);
         EXPECT_FALSE(LeftoverFiles());
+    }
+}
+
+// A run whose ranges are cut for good after some arrived keeps the checked
+// chunks in a side file; the next run fetches only the rest and ends with
+// the published file.
+TEST_F(DeltaRunTest, ACutRunLeavesItsChunksAndTheNextFetchesOnlyTheRest) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 81);
+    const std::string new_data = Scattered(old_data, 6, 100);
+    Publish(new_data);
+    test::FaultServer server;
+    test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+    const std::string pack = "/_files/delta/" + sha + ".pack";
+    test::FaultReply served = test::FaultReply::Ok(ReadFile(PackPath()));
+    served.ranges = true;
+    server.On(pack, served);
+    PointAt(server.Url(""));
+    const auto range_bytes = [&] {
+        std::int64_t bytes = 0;
+        for (const test::FaultRequest& r : server.Received()) {
+            const auto range = r.headers.find("range");
+            if (r.target != pack || range == r.headers.end())
+                continue;
+            const std::size_t dash = range->second.find('-');
+            bytes += std::stoll(range->second.substr(dash + 1)) -
+                     std::stoll(range->second.substr(6, dash - 6)) + 1;
+        }
+        return bytes;
+    };
+
+    // A whole run for the figures to compare with.
+    Run(old_data);
+    const std::string full = Line("INFO Worker chunk update done:");
+    ASSERT_FALSE(full.empty());
+    const std::int64_t full_ranges = Figure(full, "ranges_requested");
+    const std::int64_t full_bytes = range_bytes();
+    ASSERT_GE(full_ranges, 4);
+
+    // Two ranges arrive, then every try of the third is reset.
+    server.OnNext(pack, served);
+    server.OnNext(pack, served);
+    test::FaultReply reset = served;
+    reset.reset_after = 10;
+    for (int i = 0; i < 3; ++i)
+        server.OnNext(pack, reset);
+    PointAt(server.Url(""));
+    Run(old_data);
+    EXPECT_EQ(state->messageId.load(), 6);
+    EXPECT_TRUE(Game() == old_data);
+    const ChunkSideFiles files = ChunkSideFilesFor(game + "maps/world.dat");
+    ASSERT_TRUE(fs::exists(files.side));
+    const std::optional<ChunkRecord> record = ReadChunkRecord(files.record);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_GT(record->bytes, 0u);
+    EXPECT_EQ(fs::file_size(files.side), record->bytes);
+    EXPECT_TRUE(new_data.starts_with(ReadFile(files.side)));
+
+    const std::int64_t before_resume = range_bytes();
+    PointAt(server.Url(""));
+    Run(old_data);
+    const std::string done = Line("INFO Worker chunk update done:");
+    EXPECT_EQ(state->messageId.load(), 4);
+    EXPECT_TRUE(Game() == new_data);
+    EXPECT_FALSE(LeftoverFiles());
+    EXPECT_EQ(Figure(done, "bytes_resumed"), static_cast<std::int64_t>(record->bytes)) << done;
+    EXPECT_EQ(Figure(done, "ranges_requested"), full_ranges - 2) << done;
+    const std::int64_t resumed_bytes = range_bytes() - before_resume;
+    EXPECT_LT(resumed_bytes, full_bytes);
+    std::cout << "range bytes: whole run " << full_bytes << " in " << full_ranges
+              << " ranges; after the cut " << resumed_bytes << " in "
+              << Figure(done, "ranges_requested") << " ranges, " << record->bytes
+              << " bytes of the new file from the side file\n";
+}
+
+// Side files that must not be used are dropped and the update still ends
+// with the published file; a good one is used; one beside a file that is up
+// to date is dropped by the scan.
+TEST_F(DeltaRunTest, SideFilesAreCheckedBeforeUse) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 91);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    struct Case {
+        const char* name;
+        // Changes the side file's bytes and its record.
+        std::function<void(std::string& side, std::string& record)> damage;
+        const char* reason;  // nullptr: the side file is used
+    };
+    const Case cases[] = {
+        {"good", [](std::string&, std::string&) {}, nullptr},
+        {"a byte of a held chunk flipped", [](std::string& side, std::string&) { side[5000] ^= 1; },
+         "does not match"},
+        {"record of another file",
+         [](std::string&, std::string& record) {
+             record = FormatChunkRecord({trust::Sha256Of("another file"),
+                                         ParseChunkRecord(record)->chunks,
+                                         ParseChunkRecord(record)->bytes});
+         },
+         "another file"},
+        {"record cut short", [](std::string&, std::string& record) { record.pop_back(); },
+         "no record"},
+        {"side file shorter than its record",
+         [](std::string& side, std::string&) { side.resize(side.size() - 1); },
+         "record does not fit"},
+        {"record counting a chunk more",
+         [](std::string&, std::string& record) {
+             ChunkRecord r = *ParseChunkRecord(record);
+             ++r.chunks;
+             record = FormatChunkRecord(r);
+         },
+         "record does not fit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Publish(new_data);
+        const delta::ChunkIndex index = delta::ReadChunkIndex(ReadFile(IndexPath()));
+        ChunkRecord held{trust::Sha256Of(new_data), index.chunks.size() / 2, 0};
+        for (std::size_t i = 0; i < held.chunks; ++i)
+            held.bytes += index.chunks[i].size;
+        std::string side = new_data.substr(0, held.bytes);
+        std::string record = FormatChunkRecord(held);
+        c.damage(side, record);
+        const ChunkSideFiles files = ChunkSideFilesFor(game + "maps/world.dat");
+        const ChunkSideFiles beside_whole = ChunkSideFilesFor(game + "system/l2.ini");
+        WriteFile(files.side, side);
+        WriteFile(files.record, record);
+        WriteFile(beside_whole.side, "left by an earlier run");
+        WriteFile(beside_whole.record, FormatChunkRecord(held));
+        test::NginxServer nginx(Www(""), dir->File("nginx"));
+        PointAt(nginx.Url(""));
+        Run(old_data);
+        EXPECT_EQ(state->messageId.load(), 4);
+        EXPECT_TRUE(Game() == new_data);
+        EXPECT_FALSE(LeftoverFiles());
+        const std::string done = Line("INFO Worker chunk update done:");
+        const std::string dropped = Line("WARN Worker chunk side file dropped:");
+        if (c.reason) {
+            EXPECT_NE(dropped.find(c.reason), std::string::npos) << dropped;
+            EXPECT_EQ(Figure(done, "bytes_resumed"), 0) << done;
+        } else {
+            EXPECT_TRUE(dropped.empty()) << dropped;
+            EXPECT_EQ(Figure(done, "bytes_resumed"), static_cast<std::int64_t>(held.bytes)) << done;
+        }
     }
 }
 
