@@ -400,7 +400,6 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
             if (!kept) {
                 DropChunkSideFiles(files);
             }
-            result.resumed = 0;
         }
         throw;
     }
