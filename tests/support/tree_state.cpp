@@ -13,7 +13,8 @@ std::vector<std::string> ArchivesAndPartsBelow(const std::string& dir) {
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
         if (name.ends_with(".lzma") || name.ends_with(".kestrow-part") ||
-            name.ends_with(".kestrow-resume") || name.ends_with(".kestrow-resume-record"))
+            name.ends_with(".kestrow-resume") || name.ends_with(".kestrow-resume-record") ||
+            name.ends_with(".kestrow-chunks") || name.ends_with(".kestrow-chunks-record"))
             out.push_back(name);
     }
     return out;

@@ -10,7 +10,8 @@ namespace kestrow::test {
 
 // File names (without their folders) of the archives (".lzma"), the
 // half-unpacked files (".kestrow-part") and the side files of downloads
-// (".kestrow-resume", ".kestrow-resume-record") anywhere below dir.
+// (".kestrow-resume", ".kestrow-resume-record") and chunk updates
+// (".kestrow-chunks", ".kestrow-chunks-record") anywhere below dir.
 std::vector<std::string> ArchivesAndPartsBelow(const std::string& dir);
 
 // Every entry below root by its relative path: its mode, its modification

@@ -399,6 +399,43 @@ TEST_F(DeltaRunTest, APackThatKeepsFailingFallsBackAfterTwoMoreTries) {
     }
 }
 
+// A stop or the program's end while a range waits for its next try ends the
+// wait at once; the old file stays as it was.
+TEST_F(DeltaRunTest, AStopOrTheEndDuringARangeRetryWaitEndsItAtOnce) {
+    const std::string old_data = test::GameLikeBytes(3u << 20, 75);
+    const std::string new_data = Scattered(old_data, 5, 100);
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "abort" : "stop");
+        Fresh();
+        Publish(new_data);
+        test::FaultServer server;
+        test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
+        test::FaultReply busy = test::FaultReply::Status(503);
+        busy.headers.push_back({"Retry-After", "30"});
+        server.On("/_files/delta/" + sha + ".pack", busy);
+        PointAt(server.Url(""));
+        WriteFile(game + "maps/world.dat", old_data);
+        WriteFile(game + "system/l2.ini", "[Engine]\n");
+        LoggedRun run{game};
+        const core::ScopedWindow window(port);
+        std::jthread thread([&] { run.Execute(); });
+        ASSERT_TRUE(test::WaitFor([&] { return run.HasLine("WARN Worker chunk range retry:"); },
+                                  std::chrono::seconds(60)));
+        EXPECT_NE(run.Line("WARN Worker chunk range retry:").find("wait_ms=30000"),
+                  std::string::npos);
+        const auto asked = std::chrono::steady_clock::now();
+        if (abort)
+            run.Abort();
+        else
+            run.RequestStop();
+        thread.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+        EXPECT_EQ(state->messageId.load(), 6);
+        EXPECT_TRUE(Game() == old_data);
+        EXPECT_FALSE(LeftoverFiles());
+    }
+}
+
 // A run whose ranges are cut for good after some arrived keeps the checked
 // chunks in a side file; the next run fetches only the rest and ends with
 // the published file.
