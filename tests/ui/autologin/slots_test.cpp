@@ -3,6 +3,7 @@
 // the imported account list with its dialog.
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -167,6 +168,9 @@ TEST_F(AutoLoginWindowTest, ShowingLoadsTheSlotsMasksThePasswordsAndEnablesUsabl
 
 class ImportTest : public AutoLoginWindowTest {
   protected:
+    // Qt's Windows platform opens Windows' own Open dialog (comdlg32's), which
+    // has none of Qt's widgets to read a folder from or type a name into.
+    static bool NativeFileDialog() { return QGuiApplication::platformName() == "windows"; }
     // The import dialog as the player sees it, answered with path (nullopt:
     // cancelled); returns the message shown afterwards, if any.
     QString Import(const std::optional<std::string>& path) {
@@ -227,6 +231,8 @@ TEST_F(ImportTest, AFreshProfileHasNoListAndItsLaunchButtonIsOff) {
 }
 
 TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
+    if (NativeFileDialog())
+        GTEST_SKIP() << "Windows' own Open dialog has no Qt widgets to answer it through";
     const std::string good = List("Accounts.TXT", "alice;pw1;main\nbroken\n bob ;p w;alt \n");
     struct Case {
         std::string path;
