@@ -45,6 +45,9 @@ void Type(QLineEdit* edit, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own file dialog, which the tour answers through its widgets (on
+    // Windows the import would open Windows' own, which has none).
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
     const auto options =
         kestrow::tour::ParseOptions(argc, argv, {"--out", "--suffix", "--accounts"});

@@ -1,9 +1,9 @@
 // What the window's creation and every showing read and write: the options,
 // the patch variant, the slots with their launch buttons and passwords, and
 // the imported account list with its dialog.
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -168,9 +168,10 @@ TEST_F(AutoLoginWindowTest, ShowingLoadsTheSlotsMasksThePasswordsAndEnablesUsabl
 
 class ImportTest : public AutoLoginWindowTest {
   protected:
-    // Qt's Windows platform opens Windows' own Open dialog (comdlg32's), which
-    // has none of Qt's widgets to read a folder from or type a name into.
-    static bool NativeFileDialog() { return QGuiApplication::platformName() == "windows"; }
+    // Qt's own dialog, answered through its widgets: Qt's Windows platform
+    // would open Windows' own Open dialog, which has none of them.
+    ImportTest() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    ~ImportTest() override { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); }
     // The import dialog as the player sees it, answered with path (nullopt:
     // cancelled); returns the message shown afterwards, if any.
     QString Import(const std::optional<std::string>& path) {
@@ -231,8 +232,6 @@ TEST_F(ImportTest, AFreshProfileHasNoListAndItsLaunchButtonIsOff) {
 }
 
 TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
-    if (NativeFileDialog())
-        GTEST_SKIP() << "Windows' own Open dialog has no Qt widgets to answer it through";
     const std::string good = List("Accounts.TXT", "alice;pw1;main\nbroken\n bob ;p w;alt \n");
     struct Case {
         std::string path;
