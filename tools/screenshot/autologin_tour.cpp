@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
         if (!dialog)
             return;
         chooser.stop();
-        dialog->selectFile(QString::fromStdString(accounts));
+        // Typed into its name field (a selected file would wait for its
+        // folder to be read), then its Open button.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(accounts));
         static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
     chooser.start(50);
