@@ -2,6 +2,7 @@
 // the patch variant, the slots with their launch buttons and passwords, and
 // the imported account list with its dialog.
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -218,6 +219,10 @@ class ImportTest : public AutoLoginWindowTest {
         return items;
     }
 
+    static std::string Native(const std::string& path) {
+        return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+    }
+
     QString dialog_title, suffix;
     QStringList filters;
 };
@@ -263,9 +268,11 @@ TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
         EXPECT_EQ(Items(), c.items);
         EXPECT_EQ(W().Button_DirSelect->isEnabled(), c.launch_enabled);
         EXPECT_EQ(W().DirSelectBox01->currentIndex(), c.selection);
-        EXPECT_EQ(Info("folder"), c.path);
-        EXPECT_EQ(State().g_chosenDirectoryInfo, c.path);
-        EXPECT_EQ(W().DirSelect02->Text().toStdString(), c.path);
+        // Named as the host names paths (Qt's dialog answers with slashes).
+        const std::string named = Native(c.path);
+        EXPECT_EQ(Info("folder"), named);
+        EXPECT_EQ(State().g_chosenDirectoryInfo, named);
+        EXPECT_EQ(W().DirSelect02->Text().toStdString(), named);
     }
     EXPECT_EQ(filters, (QStringList{"Text files (*.txt)", "All files (*)"}));
     EXPECT_EQ(suffix, "txt");
@@ -273,7 +280,7 @@ TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
 
     // Cancelled: nothing changes.
     Import(std::nullopt);
-    EXPECT_EQ(Info("folder"), user.File("lists/gone.txt"));
+    EXPECT_EQ(Info("folder"), Native(user.File("lists/gone.txt")));
     EXPECT_EQ(Items().size(), 2u);
 }
 
