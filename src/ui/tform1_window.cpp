@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "platform/pointer.h"
 #include "shell/links.h"
 #include "ui/changelog/tform3.h"
 #include "ui/skin_message_box.h"
@@ -13,6 +14,10 @@
 namespace kestrow::ui {
 
 void TForm1::StartWindowDrag() {
+    // Only while the button is down: a move started after it came up would
+    // take the window along until the next click.
+    if (!platform::DragButtonHeld())
+        return;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     if (QWindow* window = windowHandle())

@@ -45,6 +45,9 @@ void Type(QLineEdit* edit, const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own file dialog, which the tour answers through its widgets (on
+    // Windows the import would open Windows' own, which has none).
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
     const auto options =
         kestrow::tour::ParseOptions(argc, argv, {"--out", "--suffix", "--accounts"});
@@ -96,7 +99,10 @@ int main(int argc, char** argv) {
         if (!dialog)
             return;
         chooser.stop();
-        dialog->selectFile(QString::fromStdString(accounts));
+        // Typed into its name field (a selected file would wait for its
+        // folder to be read), then its Open button.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(accounts));
         static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
     chooser.start(50);

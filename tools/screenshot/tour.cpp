@@ -1,6 +1,8 @@
 #include "tour.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -65,9 +67,38 @@ bool Write(const QImage& image, const std::string& path) {
     return true;
 }
 
+namespace {
+
+bool Blank(const QImage& image) {
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+}  // namespace
+
 bool Save(QWidget& window, const std::string& path, int wait_ms) {
     QTest::qWait(wait_ms);
-    return Write(window.screen()->grabWindow(window.winId()).toImage(), path);
+    QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    if (Blank(image)) {
+        // A translucent window on Windows is a layered one, whose own device
+        // context holds nothing to copy: the screen's part under it instead,
+        // cut to the window's shape.
+        const QPixmap screen =
+            window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+        image = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        if (!window.mask().isEmpty())
+            painter.setClipRegion(window.mask());
+        painter.drawPixmap(0, 0, screen);
+    }
+    return Write(image, path);
 }
 
 void Click(QWidget& window, QWidget* control) {

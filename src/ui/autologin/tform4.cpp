@@ -10,6 +10,7 @@
 #include "autologin/autologin_texts.h"
 #include "core/launcher_state.h"
 #include "core/status_texts.h"
+#include "platform/pointer.h"
 #include "shell/links.h"
 #include "shell/local_settings.h"
 #include "ui/skin_resources.h"
@@ -192,6 +193,10 @@ void TForm4::AboutImgClick() {
 }
 
 void TForm4::Main_FORMMouseDown() {
+    // Only while the button is down: a move started after it came up would
+    // take the window along until the next click.
+    if (!platform::DragButtonHeld())
+        return;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     if (QWindow* window = windowHandle())

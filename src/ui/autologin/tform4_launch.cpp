@@ -1,5 +1,6 @@
 // Starting the client from a slot or from the imported list, the timer that
 // gives the launch buttons back, and the import of an account list.
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -123,7 +124,9 @@ void TForm4::DirSelectClick() {
     ConfigureImportDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
+    // Qt's dialogs answer with slashes; the player sees, and the store keeps,
+    // the path as the system writes it (backslashes on Windows).
+    const QString path = QDir::toNativeSeparators(dialog.selectedFiles().first());
     DirSelect02->SetText(path);
     const autologin::ImportResult result = imported_.ImportChosenFile(path.toStdString());
     const auto message = [this, result] {

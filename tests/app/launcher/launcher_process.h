@@ -17,7 +17,7 @@ struct LauncherStart {
     std::string game;         // the working directory
     std::string options_url;  // both addresses
     std::string config_dir;   // POSIX: XDG_CONFIG_HOME
-    std::string data_dir;     // POSIX: XDG_DATA_HOME when not empty (the log folder)
+    std::string data_dir;     // XDG_DATA_HOME, LOCALAPPDATA when not empty (the log folder)
     std::string runtime_dir;  // POSIX: XDG_RUNTIME_DIR (made, mode 0700)
     std::string profile_dir;  // USERPROFILE when not empty
     std::string tsan_suppressions;

@@ -85,8 +85,8 @@ class LauncherSelfUpdate : public ::testing::Test {
                              const std::string& game_dir) {
         profile = profile_dir;
         game = game_dir;
-        fs::create_directories(profile);
-        fs::create_directories(game);
+        fs::create_directories(test::Utf8Path(profile));
+        fs::create_directories(test::Utf8Path(game));
         // Named as built ("kestrow-launcher", "kestrow-launcher.exe").
         target_ = game + "/kestrow-launcher" + fs::path(KESTROW_LAUNCHER_PATH).extension().string();
         test::CopyWithVersion(program, target_, kOldVersion);
@@ -208,12 +208,13 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             // The refusal is logged, the refused file is gone, and the old
             // launcher goes on.
             ASSERT_TRUE(WaitFor([&] { return Logged("[ERROR] Self-update aborted: ", log_before); },
-                                std::chrono::seconds(60)))
+                                std::chrono::seconds(180)))
                 << AppLog();
             if (c.reason) {
                 EXPECT_TRUE(Logged(c.reason, log_before)) << AppLog();
             }
-            EXPECT_TRUE(WaitFor([&] { return fs::is_empty(profile); }, std::chrono::seconds(30)))
+            EXPECT_TRUE(WaitFor([&] { return fs::is_empty(test::Utf8Path(profile)); },
+                                std::chrono::seconds(30)))
                 << "left in the profile folder";
             EXPECT_TRUE(old.Running()) << Log();
             EXPECT_TRUE(test::ReadFile(target_) == old_bytes_) << "the launcher was replaced";
@@ -223,9 +224,15 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             continue;
         }
 
-        // The old launcher ends by itself; the new one takes its place and,
-        // being current, fetches the options without downloading itself.
-        ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(30))) << Log();
+        // The old launcher ends by itself once it has handed over (the
+        // download, 27 MB for the Windows build, may take a while under Wine);
+        // the new one takes its place and, being current, fetches the options
+        // without downloading itself.
+        ASSERT_TRUE(WaitFor([&] { return Logged("Self-update installer prepared: ", log_before); },
+                            std::chrono::seconds(180)))
+            << AppLog();
+        ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(30)))
+            << Log() << AppLog();
         EXPECT_EQ(old.Wait(), 0) << Log();
         ASSERT_TRUE(WaitFor([&] { return OptionsRequests() >= options_before + 2; },
                             std::chrono::seconds(60)))
@@ -250,7 +257,7 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
             << AppLog();
         EXPECT_EQ(UpdaterRequests(), updater_before + 1) << "the new launcher updated itself again";
         EXPECT_EQ(test::ProcessesRunning(target_), running) << "the new launcher did not stay";
-        EXPECT_TRUE(fs::is_empty(profile)) << "left in the profile folder";
+        EXPECT_TRUE(fs::is_empty(test::Utf8Path(profile))) << "left in the profile folder";
         for (int pid : running)
             test::EndProcess(pid, /*at_once=*/false);
         EXPECT_TRUE(WaitFor([&] { return test::ProcessesRunning(target_).empty(); },

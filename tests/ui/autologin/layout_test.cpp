@@ -13,8 +13,12 @@ namespace {
 using Layout = AutoLoginLayout;
 
 TEST_F(AutoLoginWindowTest, OpensBesideTheMainWindowOnTheWorkAreaAndClosesBackToIt) {
+    // Placed against the work area's edges, whatever the screen's size (the
+    // offscreen platform's 800x600, a desktop's).
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int lowest = area.bottom() + 1 - 385;
+    const int near_bottom = area.bottom() + 1 - 100;
+    const int near_right = area.right() + 1 - 400;
     struct Case {
         const char* name;
         std::string stored_layout;
@@ -29,10 +33,15 @@ TEST_F(AutoLoginWindowTest, OpensBesideTheMainWindowOnTheWorkAreaAndClosesBackTo
         // window 144 below, where the next opening starts 144 above it.
         {"extended", "2", {100, 150}, {100, 26}, {100, 170}, {100, 26}},
         {"compact", "1", {100, 100}, {100, 120}, {100, 100}, {100, 120}},
-        {"below the work area", "0", {100, 500}, {100, lowest}, {100, lowest - 20}, {100, lowest}},
+        {"below the work area",
+         "0",
+         {100, near_bottom},
+         {100, lowest},
+         {100, lowest - 20},
+         {100, lowest}},
         {"right of the work area",
          "0",
-         {400, 100},
+         {near_right, 100},
          {area.right() + 1 - 654, 120},
          {area.right() + 1 - 654, 100},
          {area.right() + 1 - 654, 120}},

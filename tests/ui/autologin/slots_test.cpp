@@ -1,6 +1,8 @@
 // What the window's creation and every showing read and write: the options,
 // the patch variant, the slots with their launch buttons and passwords, and
 // the imported account list with its dialog.
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -167,6 +169,10 @@ TEST_F(AutoLoginWindowTest, ShowingLoadsTheSlotsMasksThePasswordsAndEnablesUsabl
 
 class ImportTest : public AutoLoginWindowTest {
   protected:
+    // Qt's own dialog, answered through its widgets: Qt's Windows platform
+    // would open Windows' own Open dialog, which has none of them.
+    ImportTest() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    ~ImportTest() override { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); }
     // The import dialog as the player sees it, answered with path (nullopt:
     // cancelled); returns the message shown afterwards, if any.
     QString Import(const std::optional<std::string>& path) {
@@ -211,6 +217,10 @@ class ImportTest : public AutoLoginWindowTest {
         for (int i = 0; i < W().DirSelectBox01->count(); ++i)
             items.push_back(W().DirSelectBox01->itemText(i).toStdString());
         return items;
+    }
+
+    static std::string Native(const std::string& path) {
+        return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
     }
 
     QString dialog_title, suffix;
@@ -258,9 +268,11 @@ TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
         EXPECT_EQ(Items(), c.items);
         EXPECT_EQ(W().Button_DirSelect->isEnabled(), c.launch_enabled);
         EXPECT_EQ(W().DirSelectBox01->currentIndex(), c.selection);
-        EXPECT_EQ(Info("folder"), c.path);
-        EXPECT_EQ(State().g_chosenDirectoryInfo, c.path);
-        EXPECT_EQ(W().DirSelect02->Text().toStdString(), c.path);
+        // Named as the host names paths (Qt's dialog answers with slashes).
+        const std::string named = Native(c.path);
+        EXPECT_EQ(Info("folder"), named);
+        EXPECT_EQ(State().g_chosenDirectoryInfo, named);
+        EXPECT_EQ(W().DirSelect02->Text().toStdString(), named);
     }
     EXPECT_EQ(filters, (QStringList{"Text files (*.txt)", "All files (*)"}));
     EXPECT_EQ(suffix, "txt");
@@ -268,7 +280,7 @@ TEST_F(ImportTest, TheChosenFileIsStoredFirstThenCheckedReadAndShown) {
 
     // Cancelled: nothing changes.
     Import(std::nullopt);
-    EXPECT_EQ(Info("folder"), user.File("lists/gone.txt"));
+    EXPECT_EQ(Info("folder"), Native(user.File("lists/gone.txt")));
     EXPECT_EQ(Items().size(), 2u);
 }
 

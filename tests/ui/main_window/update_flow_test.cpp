@@ -16,6 +16,7 @@
 #include "app/publish/command_line.h"
 #include "app/publish/publisher.h"
 #include "main_window_fixture.h"
+#include "platform/path_rules.h"
 #include "shell/options_document.h"
 #include "support/fault_server.h"
 #include "support/nginx_harness.h"
@@ -96,7 +97,8 @@ TEST_F(StartButton, StartsTheChosenClientAndCloses) {
         form->RestoreSelectedPatch(c.stored);
         form->show();
         Click(form->START_GAME);
-        EXPECT_EQ(outside.events, Events{"exe " + Game(c.folder) + "/l2.exe"});
+        // The client's folder joined with the host's separator.
+        EXPECT_EQ(outside.events, Events{"exe " + platform::JoinPath(Game(c.folder), "l2.exe")});
         EXPECT_EQ(form->isVisible(), !c.starts);
     }
 }

@@ -54,9 +54,11 @@ ChildProcess StartLauncher(const LauncherStart& s) {
     ScopedEnvVar qpa("QT_QPA_PLATFORM", platform ? platform : "windows");
     ScopedEnvVar primary("KESTROW_OPTIONS_URL", s.options_url);
     ScopedEnvVar fallback("KESTROW_OPTIONS_FALLBACK_URL", s.options_url);
-    std::optional<ScopedEnvVar> profile;
+    std::optional<ScopedEnvVar> profile, data;
     if (!s.profile_dir.empty())
         profile.emplace("USERPROFILE", s.profile_dir);
+    if (!s.data_dir.empty())
+        data.emplace("LOCALAPPDATA", s.data_dir);
     // "/work/..." names the current drive's folder: resolved before the move.
     const std::string program = Utf8String(std::filesystem::absolute(Utf8Path(s.program)));
     const std::filesystem::path here = std::filesystem::current_path();
