@@ -7,13 +7,13 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/whole_file.h"
+#include "update/side_record.h"
 
 namespace kestrow::update {
 
 namespace {
 
 constexpr std::string_view kMagic = "kestrow-chunks 1";
-constexpr std::string_view kEnd = "end";
 constexpr std::size_t kRecordCap = 4096;
 
 std::optional<std::uint64_t> Number(std::string_view text) {
@@ -31,52 +31,28 @@ ChunkSideFiles ChunkSideFilesFor(const std::string& target_path) {
 }
 
 std::string FormatChunkRecord(const ChunkRecord& record) {
-    std::string text(kMagic);
-    text += "\nsha256=" + trust::DigestHex(record.sha256) +
-            "\nchunks=" + std::to_string(record.chunks) +
-            "\nbytes=" + std::to_string(record.bytes) + "\n";
-    text += kEnd;
-    text += "\n";
-    return text;
+    const SideRecordField fields[] = {{"sha256", trust::DigestHex(record.sha256)},
+                                      {"chunks", std::to_string(record.chunks)},
+                                      {"bytes", std::to_string(record.bytes)}};
+    return FormatSideRecord(kMagic, fields);
 }
 
 std::optional<ChunkRecord> ParseChunkRecord(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return std::nullopt;  // cut short
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    if (lines.size() != 5 || lines[0] != kMagic || lines[4] != kEnd)
+    constexpr std::string_view kKeys[] = {"sha256", "chunks", "bytes"};
+    const auto values = ParseSideRecord(text, kMagic, kKeys);
+    if (!values)
         return std::nullopt;
-    const auto value = [&](std::size_t i, std::string_view key) -> std::optional<std::string_view> {
-        if (!lines[i].starts_with(key))
-            return std::nullopt;
-        return lines[i].substr(key.size());
-    };
-    const auto sha = value(1, "sha256=");
-    const auto chunks = value(2, "chunks=");
-    const auto bytes = value(3, "bytes=");
-    if (!sha || !chunks || !bytes)
-        return std::nullopt;
-    const auto digest = trust::ParseDigestHex(*sha);
-    const auto chunk_count = Number(*chunks);
-    const auto byte_count = Number(*bytes);
+    const auto digest = trust::ParseDigestHex((*values)[0]);
+    const auto chunk_count = Number((*values)[1]);
+    const auto byte_count = Number((*values)[2]);
     if (!digest || !chunk_count || !byte_count)
         return std::nullopt;
     return ChunkRecord{*digest, *chunk_count, *byte_count};
 }
 
 std::optional<ChunkRecord> ReadChunkRecord(const std::string& path) {
-    if (!platform::FileExists(path))
-        return std::nullopt;
-    try {
-        return ParseChunkRecord(platform::ReadWholeRegularFile(path, kRecordCap));
-    } catch (const platform::Error&) {
-        return std::nullopt;
-    }
+    const auto text = ReadSideRecordText(path, kRecordCap);
+    return text ? ParseChunkRecord(*text) : std::nullopt;
 }
 
 void WriteChunkRecord(const std::string& path, const ChunkRecord& record) {

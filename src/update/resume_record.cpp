@@ -6,19 +6,15 @@
 #include "platform/file_stream.h"
 #include "platform/files.h"
 #include "platform/whole_file.h"
+#include "update/side_record.h"
 
 namespace kestrow::update {
 
 namespace {
 
 constexpr std::string_view kMagic = "kestrow-resume 1";
-constexpr std::string_view kEnd = "end";
 // Far above any real record (an address and two header values).
 constexpr std::size_t kRecordCap = 64 * 1024;
-
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -38,46 +34,22 @@ std::string_view UrlWithoutQuery(std::string_view url) {
 }
 
 std::string FormatResumeRecord(const ResumeRecord& record) {
-    std::string text(kMagic);
-    text += "\nurl=" + record.url + "\netag=" + record.etag +
-            "\nlast-modified=" + record.last_modified + "\n";
-    text += kEnd;
-    text += "\n";
-    return text;
+    const SideRecordField fields[] = {
+        {"url", record.url}, {"etag", record.etag}, {"last-modified", record.last_modified}};
+    return FormatSideRecord(kMagic, fields);
 }
 
 std::optional<ResumeRecord> ParseResumeRecord(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos)
-            return std::nullopt;  // cut short
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    if (lines.size() != 5 || lines[0] != kMagic || lines[4] != kEnd)
+    constexpr std::string_view kKeys[] = {"url", "etag", "last-modified"};
+    auto values = ParseSideRecord(text, kMagic, kKeys);
+    if (!values || (*values)[0].empty())
         return std::nullopt;
-    const auto value = [&](std::size_t i, std::string_view key) -> std::optional<std::string> {
-        if (!lines[i].starts_with(key) || HasLineBreak(lines[i]))
-            return std::nullopt;
-        return std::string(lines[i].substr(key.size()));
-    };
-    auto url = value(1, "url=");
-    auto etag = value(2, "etag=");
-    auto last_modified = value(3, "last-modified=");
-    if (!url || !etag || !last_modified || url->empty())
-        return std::nullopt;
-    return ResumeRecord{std::move(*url), std::move(*etag), std::move(*last_modified)};
+    return ResumeRecord{std::move((*values)[0]), std::move((*values)[1]), std::move((*values)[2])};
 }
 
 std::optional<ResumeRecord> ReadResumeRecord(const std::string& path) {
-    if (!platform::FileExists(path))
-        return std::nullopt;
-    try {
-        return ParseResumeRecord(platform::ReadWholeRegularFile(path, kRecordCap));
-    } catch (const platform::Error&) {
-        return std::nullopt;
-    }
+    const auto text = ReadSideRecordText(path, kRecordCap);
+    return text ? ParseResumeRecord(*text) : std::nullopt;
 }
 
 void WriteResumeRecord(const std::string& path, const ResumeRecord& record) {
