@@ -178,9 +178,10 @@ TEST(Resume, ARangeContinuesTheFileAChangedFileStartsOver) {
                               },
                               nullptr});
     std::string seen_etag;
-    EXPECT_EQ(http.GetToFileFrom(server.Url("/a.lzma?11"), target, {70000, "\"v1\""},
-                                 [&](FileFill) { seen_etag = http.ResponseHeader("ETag").value_or(""); }),
-              FileFill::Appended);
+    EXPECT_EQ(
+        http.GetToFileFrom(server.Url("/a.lzma?11"), target, {70000, "\"v1\""},
+                           [&](FileFill) { seen_etag = http.ResponseHeader("ETag").value_or(""); }),
+        FileFill::Appended);
     EXPECT_TRUE(test::ReadFile(target) == body);
     EXPECT_EQ(seen_etag, "\"v1\"");
     EXPECT_EQ(server.Received().back().headers.at("range"), "bytes=70000-");
