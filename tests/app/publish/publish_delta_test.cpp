@@ -1,5 +1,5 @@
 // --delta: a chunk index and a pack per file beside the catalogues, and
-// nothing else changed for a launcher that reads only the designed attributes.
+// nothing else changed for a launcher that reads only the attributes it always read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
