@@ -73,6 +73,8 @@ class DeltaRunTest : public ::testing::Test {
     std::string Www(const std::string& path) const { return dir->File("www/" + path); }
     std::string IndexPath() const { return Www("_files/delta/" + sha + ".cdcx"); }
     std::string PackPath() const { return Www("_files/delta/" + sha + ".pack"); }
+    // The pack as the scripted server is asked for it.
+    std::string PackTarget() const { return "/_files/delta/" + sha + ".pack"; }
 
     void PointAt(const std::string& base) {
         state->language = 1;
@@ -310,7 +312,7 @@ TEST_F(DeltaRunTest, WrongRangeAnswersFallBack) {
         Publish(new_data);
         test::FaultServer server;
         test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
-        server.On("/_files/delta/" + sha + ".pack", c.reply(ReadFile(PackPath())));
+        server.On(PackTarget(), c.reply(ReadFile(PackPath())));
         PointAt(server.Url(""));
         Run(old_data);
         const std::string not_used = Line("INFO Worker chunk update not used");
@@ -352,7 +354,7 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
         Publish(new_data);
         test::FaultServer server;
         test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
-        const std::string pack = "/_files/delta/" + sha + ".pack";
+        const std::string pack = PackTarget();
         test::FaultReply served = test::FaultReply::Ok(ReadFile(PackPath()));
         served.ranges = true;
         server.On(pack, served);
@@ -382,7 +384,7 @@ TEST_F(DeltaRunTest, APackThatKeepsFailingFallsBackAfterTwoMoreTries) {
             fs::remove(Www("client/maps/world.dat.lzma"));
         test::FaultServer server;
         test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
-        const std::string pack = "/_files/delta/" + sha + ".pack";
+        const std::string pack = PackTarget();
         server.On(pack, test::FaultReply::Status(503));
         PointAt(server.Url(""));
         Run(old_data);
@@ -412,7 +414,7 @@ TEST_F(DeltaRunTest, AStopOrTheEndDuringARangeRetryWaitEndsItAtOnce) {
         test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
         test::FaultReply busy = test::FaultReply::Status(503);
         busy.headers.push_back({"Retry-After", "30"});
-        server.On("/_files/delta/" + sha + ".pack", busy);
+        server.On(PackTarget(), busy);
         PointAt(server.Url(""));
         WriteFile(game + "maps/world.dat", old_data);
         WriteFile(game + "system/l2.ini", "[Engine]\n");
@@ -445,7 +447,7 @@ TEST_F(DeltaRunTest, ACutRunLeavesItsChunksAndTheNextFetchesOnlyTheRest) {
     Publish(new_data);
     test::FaultServer server;
     test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
-    const std::string pack = "/_files/delta/" + sha + ".pack";
+    const std::string pack = PackTarget();
     test::FaultReply served = test::FaultReply::Ok(ReadFile(PackPath()));
     served.ranges = true;
     server.On(pack, served);
@@ -586,7 +588,7 @@ TEST_F(DeltaRunTest, AbortDuringARangeLeavesTheOldFileAlone) {
     Publish(new_data);
     test::FaultServer server;
     test::ServeTree(server, Www(""), std::chrono::milliseconds(0));
-    const std::string pack_path = "/_files/delta/" + sha + ".pack";
+    const std::string pack_path = PackTarget();
     test::FaultReply stall = test::FaultReply::Status(206, std::string(100, 'p'));
     stall.headers.push_back({"Content-Range", "bytes 0-99/1000"});
     stall.stall_after = 10;
