@@ -289,10 +289,17 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
 
         const std::int64_t total = result.fetched + static_cast<std::int64_t>(to_fetch);
         std::int64_t done_before = result.fetched;
+        // A retried range starts its count again: the bar holds until the
+        // new answer passes what the cut one had shown.
+        std::int64_t shown = done_before;
         if (progress) {
             progress(total, done_before);
-            http.SetProgressHandlers(
-                {{}, [&](std::int64_t count) { progress(total, done_before + count); }, {}});
+            http.SetProgressHandlers({{},
+                                      [&](std::int64_t count) {
+                                          shown = std::max(shown, done_before + count);
+                                          progress(total, shown);
+                                      },
+                                      {}});
         }
 
         platform::CheckReplaceable(request.target_path);

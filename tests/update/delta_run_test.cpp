@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -344,7 +347,7 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
          [this] {
              test::FaultReply r = test::FaultReply::Ok(ReadFile(PackPath()));
              r.ranges = true;
-             r.reset_after = 10;
+             r.reset_after = 24000;  // past the first block curl hands on
              return r;
          }},
     };
@@ -360,6 +363,7 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
         server.On(pack, served);
         server.OnNext(pack, c.first_answer());
         PointAt(server.Url(""));
+        const std::size_t calls_before = port.Calls().size();
         Run(old_data);
         const std::string done = Line("INFO Worker chunk update done:");
         EXPECT_EQ(Figure(done, "range_retries"), 1) << done;
@@ -367,6 +371,18 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
         EXPECT_TRUE(Game() == new_data);
         EXPECT_EQ(state->messageId.load(), 4);
         EXPECT_FALSE(LeftoverFiles());
+        // The file bar of the chunk update never steps back for the retry.
+        std::map<std::int64_t, std::int64_t> shown;  // max -> value last shown
+        const std::vector<std::string> calls = port.Calls();
+        for (std::size_t i = calls_before; i < calls.size(); ++i) {
+            const std::string& call = calls[i];
+            std::int64_t value = 0, max = 0;
+            if (std::sscanf(call.c_str(), "SetFileProgressValue(%" SCNd64 ", %" SCNd64 ")", &value,
+                            &max) != 2)
+                continue;
+            EXPECT_GE(value, shown[max]) << call;
+            shown[max] = std::max(shown[max], value);
+        }
     }
 }
 
