@@ -2,7 +2,9 @@
 // server, size test, CRC of every file, progress calls on a window port that
 // shows nothing) against a plain read() of the same files into a 1 MiB
 // buffer. The files are read once beforehand, so both runs come from the page
-// cache; each figure is the best of five.
+// cache; each figure is the best of five. Two trees: 2,000 files of about
+// 1 MiB, where reading dominates, and 20,000 small ones, where the cost per
+// file does.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -31,8 +33,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 2000;
 constexpr std::size_t kBuffer = 1 << 20;
+
+struct Tree {
+    const char* name;
+    int files;
+    std::size_t min_size, max_size;  // sizes spread evenly between
+};
 
 struct File {
     std::string name;  // game-relative, backslashes
@@ -40,14 +47,14 @@ struct File {
     std::uint64_t size;
 };
 
-std::vector<File> MakeTree(const std::string& root) {
+std::vector<File> MakeTree(const std::string& root, const Tree& tree) {
     std::vector<File> files;
-    std::vector<char> data(2 * kBuffer + 4096);
+    std::vector<char> data(tree.max_size + 8);
     std::uint64_t x = 88172645463325252ull;
-    for (int i = 0; i < kFiles; ++i) {
-        // Sizes from 4 KiB to 2 MiB, about 1 MiB on average: ~2 GiB in all.
+    for (int i = 0; i < tree.files; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        const std::size_t size = 4096 + static_cast<std::size_t>(x % (2 * kBuffer - 8192));
+        const std::size_t size =
+            tree.min_size + static_cast<std::size_t>(x % (tree.max_size - tree.min_size));
         for (std::size_t k = 0; k + 8 <= size; k += 8) {
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
             std::memcpy(&data[k], &x, 8);
@@ -93,17 +100,16 @@ double ReadAll(const std::string& root, const std::vector<File>& files) {
     return seconds;
 }
 
-}  // namespace
-
-int main() {
+// Prints the tree's figure line; false when the scan did not find it up to date.
+bool Measure(const Tree& tree) {
     using namespace kestrow;
     std::string root = platform::TempPath() + "kestrow_scan_bench_XXXXXX";
     if (::mkdtemp(root.data()) == nullptr) {
         std::perror("mkdtemp");
-        return 1;
+        return false;
     }
     root += "/";
-    const std::vector<File> files = MakeTree(root);
+    const std::vector<File> files = MakeTree(root, tree);
 
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n";
     for (const File& file : files) {
@@ -130,23 +136,37 @@ int main() {
 
     ReadAll(root, files);  // into the page cache
     double ours = 1e30, reference = 1e30;
-    for (int round = 0; round < 5; ++round) {
+    bool ok = true;
+    for (int round = 0; round < 5 && ok; ++round) {
         reference = std::min(reference, ReadAll(root, files));
         update::ThreadForDownLoad run(root);
         run.ApplyHttpTuning();
         const auto start = Clock::now();
-        const bool ok = run.CheckAllFiles();
+        ok = run.CheckAllFiles() && run.ListWithUpdate.empty() &&
+             run.LastScan().crc_checked == static_cast<std::int64_t>(files.size());
         ours = std::min(ours, std::chrono::duration<double>(Clock::now() - start).count());
-        if (!ok || !run.ListWithUpdate.empty() ||
-            run.LastScan().crc_checked != static_cast<std::int64_t>(files.size())) {
-            std::fprintf(stderr, "scan_bench: the scan did not find the tree up to date\n");
-            return 1;
-        }
     }
     server.stop();
     serving.join();
     fs::remove_all(root);
-    std::printf("scan: ours_s=%.3f reference=read reference_s=%.3f ratio=%.2f\n", ours, reference,
-                ours / reference);
+    if (!ok) {
+        std::fprintf(stderr, "scan_bench: the scan did not find the tree up to date\n");
+        return false;
+    }
+    std::printf("scan %s: ours_s=%.3f reference=read reference_s=%.3f ratio=%.2f\n", tree.name,
+                ours, reference, ours / reference);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    // ~2 GiB in all; ~60 MiB in all.
+    const Tree trees[] = {{"2000 files of 4 KiB-2 MiB", 2000, 4096, 2 * kBuffer - 4096},
+                          {"20000 files of 1-5 KiB", 20000, 1024, 5 * 1024}};
+    for (const Tree& tree : trees) {
+        if (!Measure(tree))
+            return 1;
+    }
     return 0;
 }

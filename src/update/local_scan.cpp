@@ -18,6 +18,7 @@
 #include "update/file_probe.h"
 #include "update/resume_record.h"
 #include "update/run_texts.h"
+#include "update/side_file_folders.h"
 #include "update/thread_for_download.h"
 
 namespace kestrow::update {
@@ -133,6 +134,7 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
                         fields.size ? ParseSizeText(*fields.size) : -1});
     }
     FileProbe probe(jobs, stop_requested_, kProbeThreads);
+    SideFileFolders side_file_folders;
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (Terminated()) {
@@ -144,7 +146,8 @@ void ThreadForDownLoad::ScanListFiles(ScanSummary& summary) {
             ListWithUpdate.push_back(UpdateItem(fields.file_name, fields.kind,
                                                 fields.size.value_or(std::string_view())));
             ListWithUpdateReasons.push_back(*reason);
-        } else if (!compare_only_ && DropLeftoverSideFiles(jobs[i].host_path)) {
+        } else if (!compare_only_ && side_file_folders.MayHoldSideFilesOf(jobs[i].host_path) &&
+                   DropLeftoverSideFiles(jobs[i].host_path)) {
             // The file is whole: what an earlier run left of its archive or
             // its chunks is no use.
             WriteLog(LogLevel::Info, "Resume side files dropped: file=\"" +

@@ -17,6 +17,7 @@
 #include "support/recording_window_port.h"
 #include "support/temp_dir.h"
 #include "update/catalogue.h"
+#include "update/side_file_folders.h"
 #include "update/thread_for_download.h"
 
 namespace kestrow::update {
@@ -543,6 +544,63 @@ TEST_F(ScanTest, UnreadableFileIsQueuedWithAWarning) {
             "reason=\"EFOpenError: ");
     });
     EXPECT_TRUE(warned);
+}
+
+// What an earlier run left goes only beside a file that is up to date; a
+// queued file keeps its side files for its update, in the same folder too.
+TEST_F(ScanTest, LeftoversGoOnlyBesideUpToDateFiles) {
+    const struct {
+        const char* file;      // host path below the game folder
+        const char* leftover;  // ending of the side file or record beside it
+        bool up_to_date;
+    } cases[] = {
+        {"system/l2.ini", ".lzma.kestrow-resume", true},
+        {"system/l2.int", ".lzma.kestrow-resume-record", true},
+        {"maps/a.unr", ".kestrow-chunks", true},
+        {"maps/b.unr", ".kestrow-chunks", false},
+        {"maps/b.unr", ".kestrow-chunks-record", false},
+        {"textures/t.utx", ".kestrow-chunks-record", true},
+    };
+    std::vector<Entry> entries;
+    for (const auto& c : cases) {
+        Put(c.file, "whole");
+        test::WriteFile(game + c.file + c.leftover, "left by an earlier run");
+        std::string name = c.file;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        entries.push_back({name, c.up_to_date ? Crc("whole") : "00000000", "5"});
+    }
+    Put("sounds/s.uax", "whole");  // a folder without leftovers
+    entries.push_back({"sounds\\s.uax", Crc("whole"), "5"});
+    server.On("/patch.xml", test::FaultReply::Ok(Xml(entries)));
+
+    ASSERT_TRUE(Check());
+
+    EXPECT_EQ(run.ListWithUpdate.size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + c.leftover);
+        EXPECT_EQ(fs::exists(game + c.file + c.leftover), !c.up_to_date);
+    }
+    EXPECT_EQ(std::count_if(run.logs.begin(), run.logs.end(),
+                            [](const std::string& l) {
+                                return l.starts_with("INFO Resume side files dropped: ");
+                            }),
+              4);
+}
+
+// Names are compared as Windows finds them: in any letter case.
+TEST(SideFileNames, EveryEndingTheRunsWriteAndNothingElse) {
+    const struct {
+        const char* name;
+        bool side_file;
+    } cases[] = {
+        {"l2.ini.lzma.kestrow-resume", true}, {"l2.ini.lzma.kestrow-resume-record", true},
+        {"l2.ini.kestrow-chunks", true},      {"l2.ini.kestrow-chunks-record", true},
+        {"L2.INI.LZMA.KESTROW-RESUME", true}, {"l2.ini.lzma", false},
+        {"l2.ini.kestrow-resume", false},     {"l2.ini.kestrow-chunks.tmp", false},
+        {".kestrow-chunks", false},           {"l2.ini", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSideFileName(c.name), c.side_file) << c.name;
 }
 
 }  // namespace
