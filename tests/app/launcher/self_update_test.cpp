@@ -231,7 +231,9 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         ASSERT_TRUE(WaitFor([&] { return Logged("Self-update installer prepared: ", log_before); },
                             std::chrono::seconds(180)))
             << AppLog();
-        ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(30)))
+        // Generous: under TSan on a loaded machine the hand-over alone has
+        // taken most of 30 s.
+        ASSERT_TRUE(WaitFor([&] { return !old.Running(); }, std::chrono::seconds(120)))
             << Log() << AppLog();
         EXPECT_EQ(old.Wait(), 0) << Log();
         ASSERT_TRUE(WaitFor([&] { return OptionsRequests() >= options_before + 2; },
