@@ -92,15 +92,21 @@ std::unordered_map<trust::Digest, OldChunk, DigestHash> ChunkOldFile(
 
 // One range of the pack, tried again after a cut, a 5xx or a 429 while the
 // schedule allows. A stop during the wait ends it as a disconnect does.
+// answer_bytes is what the answer under way has brought so far (kept by
+// the caller's progress handler): a failed answer's bytes travelled too.
 std::string FetchRange(net::HttpClient& http, const DeltaRequest& request, const Range& range,
-                       const std::function<bool()>& stop, DeltaResult& result) {
+                       const std::function<bool()>& stop, std::int64_t& answer_bytes,
+                       DeltaResult& result) {
     net::RetrySchedule schedule;
     for (;;) {
+        answer_bytes = 0;
         try {
             return http.GetRange(request.pack_url, range.first_byte, range.last_byte);
         } catch (const net::ERangeNotServed& e) {
+            result.fetched += answer_bytes;
             throw FallBack{e.what()};
         } catch (...) {
+            result.fetched += answer_bytes;
             const std::exception_ptr error = std::current_exception();
             const auto wait = schedule.After(error, http);
             const auto give_up = [&] {
@@ -292,15 +298,19 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
         // A retried range starts its count again: the bar holds until the
         // new answer passes what the cut one had shown.
         std::int64_t shown = done_before;
+        std::int64_t answer_bytes = 0;
         if (progress) {
             progress(total, done_before);
-            http.SetProgressHandlers({{},
-                                      [&](std::int64_t count) {
+        }
+        http.SetProgressHandlers({{},
+                                  [&](std::int64_t count) {
+                                      answer_bytes = count;
+                                      if (progress) {
                                           shown = std::max(shown, done_before + count);
                                           progress(total, shown);
-                                      },
-                                      {}});
-        }
+                                      }
+                                  },
+                                  {}});
 
         platform::CheckReplaceable(request.target_path);
         std::optional<platform::FileStream> out;
@@ -347,7 +357,7 @@ DeltaResult UpdateFromChunks(net::HttpClient& http, const DeltaRequest& request,
             } else {
                 const Range& r = ranges[next_range];
                 if (i == r.first_chunk) {
-                    body = FetchRange(http, request, r, stop, result);
+                    body = FetchRange(http, request, r, stop, answer_bytes, result);
                     ++result.ranges;
                     done_before += static_cast<std::int64_t>(body.size());
                     result.fetched += static_cast<std::int64_t>(body.size());

@@ -205,7 +205,6 @@ bool TDownloadWorker::UpdateFromChunksIfWorth(const std::string& item, const Ite
                                 ", file=" + Quoted(d.name) +
                                 ", bytes_reused=" + std::to_string(result.reused) +
                                 ", bytes_resumed=" + std::to_string(result.resumed) +
-                                ", bytes_resumed=" + std::to_string(result.resumed) +
                                 ", bytes_fetched=" + std::to_string(result.fetched) +
                                 ", ranges_requested=" + std::to_string(result.ranges) +
                                 ", range_retries=" + std::to_string(result.retries) +

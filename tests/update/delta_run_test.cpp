@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -170,6 +171,17 @@ TEST_F(DeltaRunTest, ChangedFilesComeFromTheirChunksWhenThatPays) {
         const std::string not_used = Line("INFO Worker chunk update not used");
         EXPECT_EQ(!done.empty(), c.chunks);
         if (c.chunks) {
+            // Each figure once, in the documented order.
+            std::vector<std::string> keys;
+            const std::regex key("(?:: |, )([a-z_]+)=");
+            for (auto m = std::sregex_iterator(done.begin(), done.end(), key);
+                 m != std::sregex_iterator(); ++m)
+                keys.push_back((*m)[1]);
+            EXPECT_EQ(keys, (std::vector<std::string>{
+                                "worker", "index", "file", "bytes_reused", "bytes_resumed",
+                                "bytes_fetched", "ranges_requested", "range_retries", "index_bytes",
+                                "archive_bytes", "elapsed_ms"}))
+                << done;
             EXPECT_GT(Figure(done, "bytes_reused"), 0);
             EXPECT_GT(Figure(done, "ranges_requested"), 0);
             EXPECT_LE(static_cast<double>(Figure(done, "bytes_fetched")),
@@ -334,23 +346,27 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
     struct Case {
         const char* name;
         std::function<test::FaultReply()> first_answer;
+        std::int64_t cut_bytes;  // at least this much of the first answer arrives
     };
     const Case cases[] = {
-        {"503", [] { return test::FaultReply::Status(503); }},
+        {"503", [] { return test::FaultReply::Status(503); }, 0},
         {"429 with Retry-After",
          [] {
              test::FaultReply r = test::FaultReply::Status(429);
              r.headers.push_back({"Retry-After", "0"});
              return r;
-         }},
+         },
+         0},
         {"reset in the body",
          [this] {
              test::FaultReply r = test::FaultReply::Ok(ReadFile(PackPath()));
              r.ranges = true;
              r.reset_after = 24000;  // past the first block curl hands on
              return r;
-         }},
+         },
+         16384},
     };
+    std::int64_t uncut_fetched = -1;  // by the first case, whose answer had no body
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
@@ -368,6 +384,10 @@ TEST_F(DeltaRunTest, RangesCutOrRefusedOnceAreTriedAgain) {
         const std::string done = Line("INFO Worker chunk update done:");
         EXPECT_EQ(Figure(done, "range_retries"), 1) << done;
         EXPECT_FALSE(Line("WARN Worker chunk range retry:").empty());
+        // The cut answer's bytes travelled too.
+        if (uncut_fetched < 0)
+            uncut_fetched = Figure(done, "bytes_fetched");
+        EXPECT_GE(Figure(done, "bytes_fetched"), uncut_fetched + c.cut_bytes) << done;
         EXPECT_TRUE(Game() == new_data);
         EXPECT_EQ(state->messageId.load(), 4);
         EXPECT_FALSE(LeftoverFiles());
