@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -173,10 +172,9 @@ TEST_F(DeltaRunTest, ChangedFilesComeFromTheirChunksWhenThatPays) {
         if (c.chunks) {
             // Each figure once, in the documented order.
             std::vector<std::string> keys;
-            const std::regex key("(?:: |, )([a-z_]+)=");
-            for (auto m = std::sregex_iterator(done.begin(), done.end(), key);
-                 m != std::sregex_iterator(); ++m)
-                keys.push_back((*m)[1]);
+            for (std::size_t at = done.find(": "); at != std::string::npos;
+                 at = done.find(", ", at + 2))
+                keys.push_back(done.substr(at + 2, done.find('=', at + 2) - (at + 2)));
             EXPECT_EQ(keys, (std::vector<std::string>{
                                 "worker", "index", "file", "bytes_reused", "bytes_resumed",
                                 "bytes_fetched", "ranges_requested", "range_retries", "index_bytes",
