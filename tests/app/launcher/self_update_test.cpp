@@ -225,7 +225,7 @@ TEST_F(LauncherSelfUpdate, TheOldLauncherIsReplacedOnlyByAnAcceptedNewOne) {
         }
 
         // The old launcher ends by itself once it has handed over (the
-        // download, 27 MB for the Windows build, may take a while under Wine);
+        // download, 31 MB for the Windows build, may take a while under Wine);
         // the new one takes its place and, being current, fetches the options
         // without downloading itself.
         ASSERT_TRUE(WaitFor([&] { return Logged("Self-update installer prepared: ", log_before); },
